@@ -1,0 +1,45 @@
+# Varnokin: `make run` builds and starts the program, `make test` builds and runs every test.
+
+BUILD     ?= build
+SAN_BUILD ?= build-san
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+RUN_DIR   ?= $(CURDIR)/$(BUILD)/run
+PREFIX    ?= /usr/local
+
+SOURCES = $(shell find src tests tools -name '*.cpp' -o -name '*.h' | grep -v '^tests/fuzz/corpus')
+
+.PHONY: all build sanitize run test format format-check deps clean
+
+all: build
+
+deps:
+	@sh tools/ensure-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+sanitize: deps
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNOKIN_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+
+# The program plays in a folder of the user's own, filled from data/ on first use, so that
+# learning and saved games never edit the shipped files.
+run: build
+	@mkdir -p $(RUN_DIR)
+	@cp -R -n data/. $(RUN_DIR)/
+	@cd $(RUN_DIR) && VARNOKIN_PATH=$(RUN_DIR)/ $(CURDIR)/$(BUILD)/varnokin
+
+format:
+	@clang-format -i $(SOURCES)
+
+format-check:
+	@clang-format --dry-run -Werror $(SOURCES)
+
+test: deps format-check build sanitize
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

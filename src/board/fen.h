@@ -1,0 +1,16 @@
+// Positions as FEN text. The book stores and looks positions up by these exact characters.
+#pragma once
+
+#include <string>
+
+#include "board/board.h"
+
+// Placement, side ("w"/"b"), castling field ("KQkq" or "-") and en-passant field, separated by
+// single spaces; no counters. The en-passant square is written after every double pawn step
+// of `last` (null for none).
+std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq, int castle_bk,
+                         int castle_bq, const Move* last);
+
+// Reads the placement field only (up to the first space); prints "BAD FEN!\n" for a character
+// that arrives past the h-file. King fields and every count are computed from the squares.
+Board get_board_fen(const char* text);

@@ -1,0 +1,56 @@
+// The static evaluation: start-up tables, the weights file and `defsc`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/board.h"
+#include "board/context.h"
+
+// Every table the evaluation and the search's ordering read. Filled once by init_eval.
+struct EvalTables {
+    int32_t piece_square[6][64];  // pawn, rook, knight, bishop, queen, king; White's view
+    int32_t pawn_square_copy[64];
+    int32_t centre_table[64];
+    int32_t edge_table[64];
+    int32_t passed_rank_bonus[8];
+    int32_t passed_rank_half[8];
+    int32_t queen_row_penalty[8];
+    int32_t wing_file_bonus[8];
+    int32_t wing_file_bonus_kp[8];
+    int32_t material_points[7];
+    int32_t capture_value[7];
+    int32_t attacker_value[7];
+    int32_t half_table[1000];
+    int32_t square_table[20];
+};
+
+extern EvalTables eval_tables;
+
+// Scratch state of one evaluation (the evaluation is not re-entrant). Both attack maps are all
+// zero between calls.
+struct EvalScratch {
+    int32_t white_attacks[64];
+    int32_t black_attacks[64];
+    int32_t heavy_on_file[8][2];  // rooks and queens per file, [file][side - 1]
+    int32_t rear_pawn_row[8][2];  // rearmost pawn's row per file: White -1 none, Black 8 none
+};
+
+extern EvalScratch eval_scratch;
+
+// Reads work_path + "chessdat.dat" and builds every table, drawing the position keys square
+// by square. A missing file prints "ERROR LOADING DATA FILE!\n" and ends with status 0.
+void init_eval();
+
+// Fills piece_square and pawn_square_copy from the file (called by init_eval).
+void load_weights();
+
+// The same from a text already in memory (the file's whole contents); false when the text
+// could not be read at all. Used by load_weights and by tests.
+bool load_weights_text(const std::string& text);
+
+// The score in centipawns: White's when side is 1, its negation when side is 2.
+int defsc(int side, const Board& bd, const SearchContext& ctx);
+
+// Fills the attack maps, heavy_on_file and the rear pawn rows.
+void count_attacks(const Board& bd);

@@ -1,0 +1,105 @@
+#include "io/input.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+namespace {
+struct InputSource {
+    bool from_string = false;
+    std::string text;
+    size_t pos = 0;
+    std::vector<int> pushed;
+};
+}  // namespace
+
+static InputSource source;
+
+void input_from_stdin() {
+    source = InputSource();
+    setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+void input_from_string(const std::string& text) {
+    source = InputSource();
+    source.from_string = true;
+    source.text = text;
+}
+
+int input_getc() {
+    if (!source.pushed.empty()) {
+        int c = source.pushed.back();
+        source.pushed.pop_back();
+        return c;
+    }
+    if (source.from_string) {
+        if (source.pos >= source.text.size()) return -1;
+        return static_cast<unsigned char>(source.text[source.pos++]);
+    }
+    int c = getchar();
+    return c == EOF ? -1 : c;
+}
+
+void input_ungetc(int c) {
+    if (c >= 0) source.pushed.push_back(c);
+}
+
+bool read_line(std::string& line) {
+    line.clear();
+    int c = input_getc();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\n') {
+        line.push_back(static_cast<char>(c));
+        c = input_getc();
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+static int skip_space() {
+    int c = input_getc();
+    while (c >= 0 && isspace(c)) c = input_getc();
+    if (c < 0) throw InputEnded();
+    return c;
+}
+
+bool read_int(int32_t& value) {
+    int c = skip_space();
+    bool negative = false;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = input_getc();
+    }
+    if (c < 0 || !isdigit(c)) {
+        while (c >= 0 && c != '\n') c = input_getc();
+        return false;
+    }
+    int64_t v = 0;
+    while (c >= 0 && isdigit(c)) {
+        if (v < 10000000000LL) v = v * 10 + (c - '0');
+        c = input_getc();
+    }
+    input_ungetc(c);
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+int read_char() {
+    int c = input_getc();
+    if (c < 0) throw InputEnded();
+    return c;
+}
+
+std::string read_word() {
+    int c = skip_space();
+    std::string word;
+    while (c >= 0 && !isspace(c)) {
+        word.push_back(static_cast<char>(c));
+        c = input_getc();
+    }
+    input_ungetc(c);
+    return word;
+}

@@ -1,0 +1,32 @@
+// The input reader: every line, number, character and word the program reads comes through
+// here, from standard input or (in tests) from a string. The reads follow the C library forms
+// the console was designed around: whole lines, "%d", "%c" and "%s".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Thrown when the input ends inside a prompt; the command loop then ends the program as QUIT.
+struct InputEnded {};
+
+void input_from_stdin();
+void input_from_string(const std::string& text);
+
+int input_getc();  // the next character, or -1 at the end of the input
+void input_ungetc(int c);
+
+// One line without its newline (a carriage return before it is dropped too). False at the end
+// of the input when nothing was read.
+bool read_line(std::string& line);
+
+// "%d": skips white space (newlines included), then reads an optional sign and digits; the rest
+// of the line stays unread. When no number stands there the rest of the line is consumed and
+// false is returned with `value` unchanged. Throws InputEnded at the end of the input.
+bool read_int(int32_t& value);
+
+// "%c": the next character, whatever it is. Throws InputEnded at the end of the input.
+int read_char();
+
+// "%s": skips white space and reads up to the next white space. Throws InputEnded at the end of
+// the input before a word.
+std::string read_word();

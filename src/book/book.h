@@ -1,0 +1,55 @@
+// The opening book: positions keyed by their FEN text, each with weighted candidate moves.
+// Loaded once at start-up, consulted before each computer move, extended by learning from won
+// games and by SCANBOOK, and written back whole after each change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+// One position. A move's `score` field is its weight.
+struct BookEntry {
+    std::string fen;
+    std::string comments;
+    bool has_comments;
+    std::vector<Move> moves;
+};
+
+// An empty book means "no book".
+struct Book {
+    std::vector<BookEntry> entries;
+};
+
+// The book file: paths.work_path, "/" and "book.dat".
+std::string book_file_name();
+
+// Reads the book file; an empty book when it is missing (with its message) or holds nothing.
+Book load_openings();
+
+// Writes the whole book to the book file in the form load_openings reads.
+void save_openings(const Book& book);
+
+void free_openings(Book& book);
+
+// castle[4]: white king side, white queen side, black king side, black queen side.
+// A book move for the position, chosen at random by weight; its score field is its percentage.
+std::optional<Move> check_opening(const Board& bd, int side, const int32_t castle[4],
+                                  const Move* last, const Book& book);
+
+// 1: `mv` is an option of the position with a weight above 0; -1: an option with weight 0 or
+// less; 0: no book, position not in it, no options, no move given, or not an option.
+int book_move_status(const Board& bd, int side, const int32_t castle[4], const Move* last,
+                     const Move* mv, const Book& book);
+
+// Replays the game in `history` from the initial position into the book. mode 0: after a won
+// game (messages, save); mode 1: bulk learning for SCANBOOK (both sides, silent, no save).
+void learn_opening(int loser, int moves, Book& book, int mode);
+
+// The SCANBOOK command: learns every line of a file of games in coordinate moves.
+void scan_book(Book& book);
+
+// The SELFTEST command: searches book positions and reports agreement with the book.
+void book_selftest(const Book& book);

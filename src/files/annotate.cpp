@@ -1,0 +1,3 @@
+#include "files/annotate.h"
+
+void annotate_game(Book&, int, int) {}

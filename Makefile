@@ -8,7 +8,7 @@ PREFIX    ?= /usr/local
 
 SOURCES = $(shell find src tests tools -name '*.cpp' -o -name '*.h' | grep -v '^tests/fuzz/corpus')
 
-.PHONY: all build sanitize run test format format-check deps clean
+.PHONY: all build sanitize run test format format-check deps clean install uninstall
 
 all: build
 
@@ -43,3 +43,26 @@ test: deps format-check build sanitize
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Installs the program (behind a launcher that gives each user a working folder), its tools,
+# the manual page and the shipped data.
+BINDIR     = $(DESTDIR)$(PREFIX)/bin
+LIBEXECDIR = $(DESTDIR)$(PREFIX)/libexec/varnokin
+SHAREDIR   = $(DESTDIR)$(PREFIX)/share/varnokin
+MANDIR     = $(DESTDIR)$(PREFIX)/share/man/man6
+TOOLS      = $(notdir $(basename $(wildcard tools/*.cpp)))
+
+install: build
+	install -d $(BINDIR) $(LIBEXECDIR) $(SHAREDIR) $(MANDIR)
+	install -m 755 $(BUILD)/varnokin $(LIBEXECDIR)/varnokin
+	sed -e 's|@SHARE@|$(PREFIX)/share/varnokin|' -e 's|@LIBEXEC@|$(PREFIX)/libexec/varnokin|' \
+	  tools/launcher.sh.in > $(BINDIR)/varnokin
+	chmod 755 $(BINDIR)/varnokin
+	for t in $(TOOLS); do install -m 755 $(BUILD)/varnokin-$$t $(BINDIR)/varnokin-$$t; done
+	cp -R data/. $(SHAREDIR)/
+	install -m 644 doc/varnokin.6 $(MANDIR)/varnokin.6
+
+uninstall:
+	rm -f $(BINDIR)/varnokin $(MANDIR)/varnokin.6
+	for t in $(TOOLS); do rm -f $(BINDIR)/varnokin-$$t; done
+	rm -rf $(LIBEXECDIR) $(SHAREDIR)

@@ -1,0 +1,5 @@
+#include "eval/squares.h"
+
+SquareTable sdef(int, const Board&) {
+    return SquareTable{};
+}

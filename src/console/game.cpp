@@ -1,0 +1,73 @@
+#include "console/game.h"
+
+#include <cstring>
+
+#include "io/platform.h"
+
+GameState game;
+GameBoards boards;
+
+void reset_game_state() {
+    Board start = reset_board();
+    memcpy(game.squares, start.squares, sizeof game.squares);
+    game.side_to_move = WHITE;
+    game.move_number = 1;
+    for (int32_t& c : game.castle) c = 1;
+    game.computer_side = 0;
+    game.search_depth = 5;
+    game.quiescence_depth = 1;
+    game.hash_size = 14;
+    game.time_limit = 10;
+    game.white_skill = 12;
+    game.black_skill = 12;
+    game.fight_to_death = 0;
+    game.learning_on = 1;
+    game.book_on = 1;
+    game.auto_move = 0;
+    game.learnable = 1;
+    game.post_thinking = 0;
+    game.timer_on = 0;
+    game.white_clock = 300;
+    game.black_clock = 300;
+    game.clock_start = platform.wall_seconds();
+    game.clock_side = WHITE;
+    game.automoves = 0;
+    game.saved_auto_move = 0;
+    game.computer_may_move = 1;
+    game.game_status = STATUS_NORMAL;
+    game.book = Book();
+    boards = GameBoards();
+    for (Move& m : history) m = Move{};
+}
+
+void new_game() {}
+
+void rebuild_working_board() {
+    boards.work = board_from_squares(game.squares);
+}
+
+int current_half_move() {
+    return 2 * (game.move_number - 1) + game.side_to_move - 1;
+}
+
+const Move* last_history_move() {
+    int k = history_index(game.move_number, game.side_to_move);
+    if (k < 0 || k >= HISTORY_SIZE) return nullptr;
+    return &history[k];
+}
+
+void pass_turn() {
+    if (game.side_to_move == BLACK) game.move_number++;
+    game.side_to_move = 3 - game.side_to_move;
+}
+
+int32_t points_of(const int32_t squares[64], int side) {
+    static constexpr int32_t value[7] = {0, 1, 5, 3, 3, 9, 0};
+    int32_t total = 0;
+    for (int i = 0; i < 64; i++) {
+        int p = squares[i];
+        if (side == WHITE && p > 0) total += value[p];
+        if (side == BLACK && p < 0) total += value[-p];
+    }
+    return total;
+}

@@ -1,0 +1,87 @@
+// The game in progress and every setting of the console: the master squares, side, move
+// number, castling rights, the computer's settings, the clocks and the opening book. The
+// command loop owns it; the working board and the reach map beside it are rebuilt each turn.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "book/book.h"
+
+// Indices of the castling rights in GameState::castle.
+constexpr int CASTLE_WK = 0;
+constexpr int CASTLE_WQ = 1;
+constexpr int CASTLE_BK = 2;
+constexpr int CASTLE_BQ = 3;
+
+// Game status, recomputed before each prompt.
+constexpr int STATUS_NORMAL = 0;
+constexpr int STATUS_CHECK = 1;
+constexpr int STATUS_MATED = 2;
+constexpr int STATUS_STALEMATE = 3;
+
+struct GameState {
+    int32_t squares[64];  // the master position (same codes as Board::squares)
+    int32_t side_to_move;
+    int32_t move_number;       // full move about to be played
+    int32_t castle[4];         // castle_wk, castle_wq, castle_bk, castle_bq
+    int32_t computer_side;     // 0 none, 1 white, 2 black, 3 both
+    int32_t search_depth;      // minimum depth of the computer's search
+    int32_t quiescence_depth;  // minimum quiescence depth
+    int32_t hash_size;         // table size exponent (2^n kbytes), 0 = no table
+    int32_t time_limit;        // seconds per computer move with the clocks off, 0 = none
+    int32_t white_skill;
+    int32_t black_skill;
+    int32_t fight_to_death;  // 1: the computer never resigns
+    int32_t learning_on;     // finished games are learned into the book
+    int32_t book_on;         // the book is consulted before searching
+    int32_t auto_move;       // a move found by COMP is played for either side
+    int32_t learnable;       // the game began at the initial position with every move recorded
+    int32_t post_thinking;   // thinking output flag for the search (xboard)
+    int32_t timer_on;        // the game clocks run
+    int32_t white_clock;     // seconds left
+    int32_t black_clock;
+    int64_t clock_start;  // wall-clock second of the last charge (64 bits: past 2038)
+    int32_t clock_side;   // side whose clock was charged last
+    int32_t automoves;    // computer moves still to make for AUTO
+    int32_t saved_auto_move;
+    int32_t computer_may_move;  // cleared by FORCE (xboard)
+    int32_t game_status;        // STATUS_*
+    Book book;                  // empty when there is none
+};
+
+extern GameState game;
+
+// The working board rebuilt from the master squares before each prompt, and the scratch map
+// used to test a typed move.
+struct GameBoards {
+    Board work;
+    int32_t reach_map[64];
+};
+
+extern GameBoards boards;
+
+// Every field of the game at its start-up default (the initial position, white to move, the
+// default settings, an empty book, the clocks at 300 seconds charged from now), the history
+// cleared. Start-up runs it before the options; tests run it to start afresh.
+void reset_game_state();
+
+// The new game of RESET / NEW: initial position, rights, clocks, timer off, learnable, white
+// to move at move 1, depth 5. Prints its heading on the console; in xboard mode prints nothing
+// and lets the computer play black.
+void new_game();
+
+// Rebuilds the working board from the master squares: squares, king fields, piece counts.
+void rebuild_working_board();
+
+// The half-move index the next move is written to (2 * (move - 1) + side - 1), and the last
+// history move before the current position (null when white is to move at move 1).
+int current_half_move();
+const Move* last_history_move();
+
+// After a move by the side to move: the other side is to move, and after black's move the
+// move number goes up.
+void pass_turn();
+
+// Material points of a side on the working board's squares (pawn 1, N/B 3, R 5, Q 9).
+int32_t points_of(const int32_t squares[64], int side);

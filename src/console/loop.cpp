@@ -1,0 +1,5 @@
+#include "console/loop.h"
+
+int command_loop() {
+    return 1;
+}

@@ -21,9 +21,32 @@ struct SearchTables {
     int32_t depth_reached;  // the depth index the last search ended with
     int32_t last_elapsed;   // tenths of a second used by the last search (console mode)
     int32_t root_eval;      // static score of the last root (0 after a draw)
+
+    // Move ordering, reset when a search starts (killer scores per iteration).
+    int32_t history_score[64][64];  // [from square][to square]
+    int32_t killer1[MAX_PLY][2];    // from square, to square
+    int32_t killer2[MAX_PLY][2];
+    int32_t killer1_score[MAX_PLY];
+    int32_t killer2_score[MAX_PLY];
+    int32_t refutation_square[MAX_PLY];
+
+    // Root state of one search.
+    int32_t second_best;     // best score among root moves other than the best
+    int32_t only_move;       // still 1 while no two non-losing root moves were compared
+    int32_t search_aborted;  // the time is spent: every node unwinds
+    int32_t table_on;
+    int32_t analysis;
+    int32_t min_depth;
+    int32_t root_moves;  // legal moves at the root
 };
 
 extern SearchTables search;
+
+constexpr int32_t MATE_SCORE = 50000000;
+constexpr int32_t MATE_IN_ONE = 49999999;
+constexpr int32_t EMPTY_SCORE = -100000001;  // score of the empty best move
+constexpr int32_t WINDOW = 100000000;
+constexpr int32_t KILLER_RESET = -2139062144;  // every byte 0x80: below any score
 
 // Points every ply's context at its list storage and clears the lists. Called at start-up
 // (and by tests) before ctx[0] is filled.
@@ -32,6 +55,16 @@ void init_search();
 // Searches the position with ctx[0] filled by the caller. Returns the best move (fx = -1 when
 // there is none: no legal move, or a draw by insufficient material).
 Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth);
+
+// The full-width search of the node at ply 2 - a with remaining depth d; its result is
+// best_move[ply], the pv row of the ply and draw_flag[ply].
+void compiter(Board& bd, int a, int d);
+
+// The quiescence search of the node at ply 2 - a with extra depth q; returns its score.
+int quiesce(Board& bd, int q, int a);
+
+// Prints "\nPV : " and the principal variation stored for `ply`.
+void print_pv(int ply);
 
 // 1 when the program should resign after a search that returned `search_score`.
 int should_resign(int search_score, const Board& bd, SearchContext& ctx);

@@ -1,0 +1,21 @@
+// Time keeping of the search: processor time since the search began, in tenths of a second.
+#pragma once
+
+#include <cstdint>
+
+struct SearchClock {
+    int64_t start;  // processor-clock reading at the start of the search (microseconds)
+    double budget;  // iteration budget in tenths
+    double target;  // abort target in tenths, reset per iteration
+};
+
+extern SearchClock search_clock;
+
+// Starts the clock of a search.
+void start_clock();
+
+// Tenths of processor time used since `start`.
+int elapsed_tenths(int64_t start);
+
+// The abort target at the root in play for the best score b so far.
+double root_time_target(int time_allowance, int root_eval, int best);

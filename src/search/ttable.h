@@ -1,0 +1,55 @@
+// The transposition table: results of searched moves keyed by the position reached, chained
+// buckets over one entry pool allocated once per search.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/board.h"
+#include "board/context.h"
+
+constexpr int BOUND_EXACT = 0;
+constexpr int BOUND_LOWER = 1;  // the score was >= beta
+constexpr int BOUND_UPPER = 2;  // the score was <= alpha
+
+struct TableEntry {
+    int32_t key1;
+    int32_t key2;
+    int32_t key3;  // castling rights and side to move
+    int32_t bound;
+    int32_t depth;
+    int32_t mate;
+    int32_t score;  // from the point of view of the side that made the move
+    int32_t move_code;
+    int32_t move_extra;
+    int32_t next;  // index of the next entry of the bucket, -1 at the end
+};
+
+struct TransTable {
+    std::vector<int32_t> buckets;  // index of the first entry, -1 for none
+    std::vector<TableEntry> pool;  // reserved at allocation; entries are only appended
+    int32_t bucket_count;
+    int32_t entry_count;
+    int64_t entries_used;
+    int64_t table_hits;
+};
+
+extern TransTable trans_table;
+
+// Bucket and entry counts for the size exponent n (1..16): budget 2^n kilobytes.
+void table_counts(int n, int32_t& buckets, int32_t& entries);
+
+// Allocates an empty table of size n and clears the counters; table_release frees it.
+void table_allocate(int n);
+void table_release();
+
+// The third key part of a position: castling rights and side to move.
+int32_t table_key3(const SearchContext& ctx);
+
+// Looks the position up; -1 when absent. A found entry counts as a hit and hands its reply to
+// the child record.
+int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child);
+
+// Stores a searched move's result (entry = the probe's result).
+void table_store(int32_t entry, int32_t key1, int32_t key2, int32_t key3, int score, int mate,
+                 int bound, int depth, const Move& reply);

@@ -1,0 +1,105 @@
+#include "board/poslist.h"
+
+#include "board/rules.h"
+#include "io/console.h"
+
+namespace {
+
+// Index of the pair in the list, or -1.
+int find_pair(const PosList& list, int32_t key1, int32_t key2) {
+    const int n = list.count < POSLIST_CAPACITY ? list.count : POSLIST_CAPACITY;
+    for (int i = 0; i < n; i++)
+        if (list.keys[i].key1 == key1 && list.keys[i].key2 == key2) return i;
+    return -1;
+}
+
+void push_pair(PosList& list, int32_t key1, int32_t key2) {
+    // A full list ignores a further position rather than overrun.
+    if (list.count < 0 || list.count >= POSLIST_CAPACITY) return;
+    list.keys[list.count++] = {key1, key2};
+}
+
+bool square_ok(int v) {
+    return v >= 0 && v < 8;
+}
+
+}  // namespace
+
+void clear_poslists(PosLists& lists) {
+    for (int s = 0; s < 2; s++) {
+        lists.seen_once[s].count = 0;
+        lists.seen_twice[s].count = 0;
+    }
+}
+
+void update_poslist(SearchContext& ctx, int side, int32_t key1, int32_t key2) {
+    if (ctx.lists == nullptr || (side != WHITE && side != BLACK)) return;
+    PosList& once = ctx.lists->seen_once[side - 1];
+    PosList& twice = ctx.lists->seen_twice[side - 1];
+    const int i = find_pair(once, key1, key2);
+    if (i < 0) {
+        push_pair(once, key1, key2);
+        return;
+    }
+    for (int j = i + 1; j < once.count; j++) once.keys[j - 1] = once.keys[j];
+    once.count--;
+    push_pair(twice, key1, key2);
+}
+
+void get_poslist(SearchContext& ctx, int count, const Board& bd) {
+    if (ctx.lists == nullptr) return;
+    clear_poslists(*ctx.lists);
+    if (count <= 0) return;
+    if (count > HISTORY_SIZE) count = HISTORY_SIZE;
+
+    Board scratch = {};
+    for (int i = 0; i < 64; i++) scratch.squares[i] = bd.squares[i];
+
+    // Half-move h (the first move of the game is 1) is history[h - 1]; odd ones are White's.
+    for (int h = count; h >= 1; h--) {
+        const Move& mv = history[h - 1];
+        if (mv.fx == -1) continue;  // no move was made at this half-move
+        if (mv.castle != 0 || mv.ep != 0 || mv.captured != 0) break;
+        // An entry with squares off the board cannot be taken back: treat it as irreversible.
+        if (!square_ok(mv.fx) || !square_ok(mv.fy) || !square_ok(mv.tx) || !square_ok(mv.ty)) break;
+        const int32_t moved = scratch.squares[mv.ty * 8 + mv.tx];
+        if (moved == PAWN || moved == -PAWN) break;
+        const int mover = h % 2 == 1 ? WHITE : BLACK;
+        unmake_move(scratch, mv, mover);
+        const PosKey key = position_keys(scratch.squares);
+        update_poslist(ctx, mover, key.key1, key.key2);
+    }
+}
+
+void copy_poslist(PosList& dst, const PosList& src) {
+    int n = src.count;
+    if (n < 0) n = 0;
+    if (n > POSLIST_CAPACITY) n = POSLIST_CAPACITY;
+    dst.count = n;
+    for (int i = 0; i < n; i++) dst.keys[i] = src.keys[i];
+}
+
+int in_poslist(const PosList& list, int32_t key1, int32_t key2) {
+    return find_pair(list, key1, key2) >= 0 ? 1 : 0;
+}
+
+void free_poslist(PosList& list) {
+    list.count = 0;
+}
+
+int test_for_draw(int side, int move_number, const Board& bd, int mode) {
+    if (side != WHITE && side != BLACK) return 0;
+    const PosKey key = position_keys(bd.squares);
+    PosLists lists;
+    SearchContext ctx = {};
+    ctx.lists = &lists;
+    get_poslist(ctx, side + 2 * move_number - 3, bd);
+    if (!in_poslist(lists.seen_twice[side - 1], key.key1, key.key2)) return 0;
+    if (console.xboard_mode)
+        con_printf("1/2-1/2 {Draw by repetition}\n");
+    else if (mode == 1)
+        con_printf("\nDRAW by repetition!\n");
+    else
+        con_printf("You May Claim DRAW by repetition!\n");
+    return 1;
+}

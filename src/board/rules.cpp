@@ -1,0 +1,460 @@
+#include "board/rules.h"
+
+#include "board/movelist.h"
+
+namespace {
+
+constexpr int knight_steps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int king_steps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+// Rook lines: towards file a, towards file h, towards row 0, towards row 7.
+constexpr int rook_steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+constexpr int bishop_steps[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+
+inline bool on_board(int x, int y) {
+    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
+}
+
+inline int32_t& at(Board& bd, int x, int y) {
+    return bd.squares[y * 8 + x];
+}
+inline int32_t at(const Board& bd, int x, int y) {
+    return bd.squares[y * 8 + x];
+}
+
+// Side index (0 White, 1 Black) of a nonzero piece code.
+inline int owner(int32_t code) {
+    return code > 0 ? 0 : 1;
+}
+
+inline int32_t abs_code(int32_t code) {
+    return code < 0 ? -code : code;
+}
+
+// Sign of `side`'s pieces: +1 White, -1 Black.
+inline int32_t sign_of(int side) {
+    return side == WHITE ? 1 : -1;
+}
+
+inline bool move_on_board(const Move& mv) {
+    return on_board(mv.fx, mv.fy) && on_board(mv.tx, mv.ty);
+}
+
+inline bool king_on_board(const Board& bd, int side) {
+    return on_board(bd.king[side - 1].x, bd.king[side - 1].y);
+}
+
+inline void count_off(Board& bd, int32_t code, int file) {
+    int32_t a = abs_code(code);
+    if (a >= ROOK && a <= QUEEN) bd.piece_count[owner(code)][a - 2]--;
+    if (a == PAWN) bd.pawn_count[file][owner(code)]--;
+}
+
+inline void count_on(Board& bd, int32_t code, int file) {
+    int32_t a = abs_code(code);
+    if (a >= ROOK && a <= QUEEN) bd.piece_count[owner(code)][a - 2]++;
+    if (a == PAWN) bd.pawn_count[file][owner(code)]++;
+}
+
+// Castling squares by wing: king from e, king to g/c, rook from h/a, rook to f/d.
+inline void castle_files(int32_t castle, int& king_to, int& rook_from, int& rook_to) {
+    if (castle == 1) {
+        king_to = 6;
+        rook_from = 7;
+        rook_to = 5;
+    } else {
+        king_to = 2;
+        rook_from = 0;
+        rook_to = 3;
+    }
+}
+
+inline int back_row(int side) {
+    return side == WHITE ? 7 : 0;
+}
+
+// Tries `mv` for `side` in place: 1 when the side's king is then safe.
+bool legal_after(Board& bd, Move mv, int side) {
+    make_move(bd, mv, side);
+    bool safe = in_check(bd, side) == 0;
+    unmake_move(bd, mv, side);
+    return safe;
+}
+
+bool try_step(Board& bd, int side, int fx, int fy, int tx, int ty, int32_t promotion) {
+    Move mv = {};
+    mv.fx = fx;
+    mv.fy = fy;
+    mv.tx = tx;
+    mv.ty = ty;
+    mv.promotion = promotion;
+    return legal_after(bd, mv, side);
+}
+
+// 1 when the piece of `side` on (x, y) has a legal move (its king is handled separately).
+bool piece_has_move(Board& bd, int side, int x, int y) {
+    int32_t sign = sign_of(side);
+    int32_t kind = abs_code(at(bd, x, y));
+    if (kind == PAWN) {
+        int dir = side == WHITE ? -1 : 1;
+        int start = side == WHITE ? 6 : 1;
+        int last = side == WHITE ? 0 : 7;
+        int ny = y + dir;
+        if (!on_board(x, ny)) return false;
+        // Any promoted piece gives the same answer, so the queen stands for all four.
+        int32_t promotion = ny == last ? QUEEN * sign : 0;
+        if (at(bd, x, ny) == 0) {
+            if (try_step(bd, side, x, y, x, ny, promotion)) return true;
+            int ny2 = ny + dir;
+            if (y == start && on_board(x, ny2) && at(bd, x, ny2) == 0 &&
+                try_step(bd, side, x, y, x, ny2, 0))
+                return true;
+        }
+        for (int dx = -1; dx <= 1; dx += 2) {
+            int nx = x + dx;
+            if (!on_board(nx, ny)) continue;
+            if (at(bd, nx, ny) * sign < 0 && try_step(bd, side, x, y, nx, ny, promotion))
+                return true;
+        }
+        return false;
+    }
+    if (kind == KNIGHT) {
+        for (const auto& s : knight_steps) {
+            int nx = x + s[0], ny = y + s[1];
+            if (on_board(nx, ny) && at(bd, nx, ny) * sign <= 0 &&
+                try_step(bd, side, x, y, nx, ny, 0))
+                return true;
+        }
+        return false;
+    }
+    bool lines = kind == ROOK || kind == QUEEN;
+    bool diagonals = kind == BISHOP || kind == QUEEN;
+    for (int d = 0; d < 8; d++) {
+        if (d < 4 ? !lines : !diagonals) continue;
+        const int* s = d < 4 ? rook_steps[d] : bishop_steps[d - 4];
+        for (int nx = x + s[0], ny = y + s[1]; on_board(nx, ny); nx += s[0], ny += s[1]) {
+            int32_t target = at(bd, nx, ny);
+            if (target * sign > 0) break;
+            if (try_step(bd, side, x, y, nx, ny, 0)) return true;
+            if (target != 0) break;
+        }
+    }
+    return false;
+}
+
+// Appends the safe king steps of `side` onto empty squares (when `quiet`) and enemy pieces.
+int gen_king(Board& bd, int side, int ply, bool quiet) {
+    if (side != WHITE && side != BLACK) return 0;
+    if (!king_on_board(bd, side)) return 0;
+    int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
+    int32_t sign = sign_of(side);
+    int added = 0;
+    for (const auto& s : king_steps) {
+        int nx = x + s[0], ny = y + s[1];
+        if (!on_board(nx, ny)) continue;
+        int32_t target = at(bd, nx, ny);
+        if (target * sign > 0) continue;
+        if (target == 0 && !quiet) continue;
+        if (!try_step(bd, side, x, y, nx, ny, 0)) continue;
+        if (ply < 0 || ply >= MAX_PLY) continue;
+        int before = move_list[ply].count;
+        append_move(ply, x, y, nx, ny);
+        added += move_list[ply].count - before;
+    }
+    return added;
+}
+
+}  // namespace
+
+int in_check(const Board& bd, int side) {
+    if (side != WHITE && side != BLACK) return 0;
+    if (!king_on_board(bd, side)) return 0;
+    const int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
+    const int enemy = 3 - side;
+    const int32_t es = sign_of(enemy);  // sign of the attacking pieces
+
+    // Pawns: a black pawn attacks towards row 7, so it stands one row nearer row 0 than its
+    // target; a white pawn one row nearer row 7.
+    int py = side == WHITE ? y - 1 : y + 1;
+    if (static_cast<unsigned>(py) < 8u) {
+        if (x > 0 && at(bd, x - 1, py) == es * PAWN) return PAWN;
+        if (x < 7 && at(bd, x + 1, py) == es * PAWN) return PAWN;
+    }
+
+    if (king_on_board(bd, enemy)) {
+        int dx = bd.king[enemy - 1].x - x, dy = bd.king[enemy - 1].y - y;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return KING;
+    }
+
+    const int32_t* counts = bd.piece_count[enemy - 1];
+    if (counts[KNIGHT - 2] > 0) {
+        for (const auto& s : knight_steps) {
+            int nx = x + s[0], ny = y + s[1];
+            if (on_board(nx, ny) && at(bd, nx, ny) == es * KNIGHT) return KNIGHT;
+        }
+    }
+
+    bool queens = counts[QUEEN - 2] > 0;
+    if (counts[ROOK - 2] > 0 || queens) {
+        for (const auto& s : rook_steps) {
+            for (int nx = x + s[0], ny = y + s[1]; on_board(nx, ny); nx += s[0], ny += s[1]) {
+                int32_t code = at(bd, nx, ny);
+                if (code == 0) continue;
+                if (code == es * ROOK) return ROOK;
+                if (code == es * QUEEN) return QUEEN;
+                break;
+            }
+        }
+    }
+    if (counts[BISHOP - 2] > 0 || queens) {
+        for (const auto& s : bishop_steps) {
+            for (int nx = x + s[0], ny = y + s[1]; on_board(nx, ny); nx += s[0], ny += s[1]) {
+                int32_t code = at(bd, nx, ny);
+                if (code == 0) continue;
+                if (code == es * BISHOP) return BISHOP;
+                if (code == es * QUEEN) return QUEEN;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+void make_move(Board& bd, Move& mv, int side) {
+    mv.captured = 0;
+    if (side != WHITE && side != BLACK) return;
+    const int32_t sign = sign_of(side);
+    if (mv.castle != 0 && mv.ep == 0) {
+        int king_to, rook_from, rook_to;
+        castle_files(mv.castle, king_to, rook_from, rook_to);
+        int row = back_row(side);
+        at(bd, 4, row) = 0;
+        at(bd, rook_from, row) = 0;
+        at(bd, king_to, row) = KING * sign;
+        at(bd, rook_to, row) = ROOK * sign;
+        bd.king[side - 1].x = king_to;
+        return;
+    }
+    // Moves off the board are left alone (make and unmake both refuse them alike).
+    if (!move_on_board(mv)) return;
+    if (mv.ep != 0) {
+        const int enemy = 3 - side;
+        at(bd, mv.fx, mv.fy) = 0;
+        at(bd, mv.tx, mv.fy) = 0;
+        at(bd, mv.tx, mv.ty) = PAWN * sign;
+        bd.pawn_count[mv.tx][enemy - 1]--;
+        bd.pawn_count[mv.fx][side - 1]--;
+        bd.pawn_count[mv.tx][side - 1]++;
+        mv.captured = -PAWN * sign;
+        return;
+    }
+    const int32_t piece = at(bd, mv.fx, mv.fy);
+    const int32_t target = at(bd, mv.tx, mv.ty);
+    mv.captured = target;
+    at(bd, mv.tx, mv.ty) = piece;
+    at(bd, mv.fx, mv.fy) = 0;
+    if (target != 0) count_off(bd, target, mv.tx);
+    const int32_t kind = abs_code(piece);
+    if (kind == KING) bd.king[owner(piece)] = {mv.tx, mv.ty};
+    if (kind == PAWN) {
+        if (mv.promotion != 0) {
+            count_on(bd, mv.promotion, mv.tx);
+            at(bd, mv.tx, mv.ty) = mv.promotion;
+            bd.pawn_count[mv.fx][owner(piece)]--;
+        } else {
+            bd.pawn_count[mv.fx][owner(piece)]--;
+            bd.pawn_count[mv.tx][owner(piece)]++;
+        }
+    }
+}
+
+void unmake_move(Board& bd, const Move& mv, int side) {
+    if (side != WHITE && side != BLACK) return;
+    const int32_t sign = sign_of(side);
+    if (mv.castle != 0 && mv.ep == 0) {
+        int king_to, rook_from, rook_to;
+        castle_files(mv.castle, king_to, rook_from, rook_to);
+        int row = back_row(side);
+        at(bd, king_to, row) = 0;
+        at(bd, rook_to, row) = 0;
+        at(bd, 4, row) = KING * sign;
+        at(bd, rook_from, row) = ROOK * sign;
+        bd.king[side - 1].x = 4;
+        return;
+    }
+    if (!move_on_board(mv)) return;
+    if (mv.ep != 0) {
+        const int enemy = 3 - side;
+        at(bd, mv.fx, mv.fy) = PAWN * sign;
+        at(bd, mv.tx, mv.ty) = 0;
+        at(bd, mv.tx, mv.fy) = -PAWN * sign;
+        bd.pawn_count[mv.tx][enemy - 1]++;
+        bd.pawn_count[mv.fx][side - 1]++;
+        bd.pawn_count[mv.tx][side - 1]--;
+        return;
+    }
+    const int32_t piece = at(bd, mv.tx, mv.ty);
+    at(bd, mv.tx, mv.ty) = mv.captured;
+    at(bd, mv.fx, mv.fy) = piece;
+    if (mv.captured != 0) count_on(bd, mv.captured, mv.tx);
+    if (abs_code(piece) == KING) bd.king[owner(piece)] = {mv.fx, mv.fy};
+    if (mv.promotion != 0) {
+        count_off(bd, mv.promotion, mv.tx);
+        int32_t pawn = mv.promotion > 0 ? PAWN : -PAWN;
+        at(bd, mv.fx, mv.fy) = pawn;
+        bd.pawn_count[mv.fx][owner(pawn)]++;
+    } else if (abs_code(piece) == PAWN) {
+        bd.pawn_count[mv.tx][owner(piece)]--;
+        bd.pawn_count[mv.fx][owner(piece)]++;
+    }
+}
+
+int ep_status(Board& bd, const Move* last, int side) {
+    if (last == nullptr || last->castle != 0 || last->ep != 0) return -1;
+    if (side != WHITE && side != BLACK) return -1;
+    if (!move_on_board(*last)) return -1;
+    if (abs_code(at(bd, last->tx, last->ty)) != PAWN) return -1;
+    if (last->fy - last->ty != 2 && last->ty - last->fy != 2) return -1;
+
+    const int32_t sign = sign_of(side);
+    const int from_row = side + 2;
+    const int to_row = side == WHITE ? 2 : 5;
+    const int tx = last->tx;
+    // The pawn to be taken must stand beside the capturer with the square behind it free;
+    // anything else is not a double step this side can answer, and trying it would corrupt
+    // the board on the take-back.
+    if (at(bd, tx, from_row) != -PAWN * sign || at(bd, tx, to_row) != 0) return -1;
+
+    Move trial = {};
+    trial.fy = from_row;
+    trial.tx = tx;
+    trial.ty = to_row;
+    bool left = false, right = false;
+    if (tx - 1 >= 0 && at(bd, tx - 1, from_row) == PAWN * sign) {
+        trial.fx = tx - 1;
+        trial.ep = -1;
+        left = legal_after(bd, trial, side);
+    }
+    if (tx + 1 <= 7 && at(bd, tx + 1, from_row) == PAWN * sign) {
+        trial.fx = tx + 1;
+        trial.ep = 1;
+        right = legal_after(bd, trial, side);
+    }
+    if (left && right) return 2;
+    if (left) return 0;
+    if (right) return 1;
+    return -1;
+}
+
+int castle_legal(int side, int wing, Board& bd, int right_ks, int right_qs) {
+    if (side != WHITE && side != BLACK) return -1;
+    if (wing != 1 && wing != 2) return -1;
+    if ((wing == 1 ? right_ks : right_qs) == 0) return 0;
+    const int32_t sign = sign_of(side);
+    const int row = back_row(side);
+    const int rook_file = wing == 1 ? 7 : 0;
+    if (at(bd, rook_file, row) != ROOK * sign || at(bd, 4, row) != KING * sign) return 0;
+    if (in_check(bd, side)) return 0;
+    if (wing == 1) {
+        if (at(bd, 5, row) != 0 || at(bd, 6, row) != 0) return 0;
+    } else {
+        if (at(bd, 1, row) != 0 || at(bd, 2, row) != 0 || at(bd, 3, row) != 0) return 0;
+    }
+    // The king walks alone over the square next to it and onto its destination.
+    const int step = wing == 1 ? 1 : -1;
+    const KingSquare saved = bd.king[side - 1];
+    int legal = 1;
+    for (int n = 1; n <= 2 && legal; n++) {
+        int file = 4 + step * n;
+        at(bd, 4, row) = 0;
+        at(bd, file, row) = KING * sign;
+        bd.king[side - 1] = {file, row};
+        if (in_check(bd, side)) legal = 0;
+        at(bd, file, row) = 0;
+        at(bd, 4, row) = KING * sign;
+    }
+    bd.king[side - 1] = saved;
+    return legal;
+}
+
+int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
+    (void)kind;  // a shortcut hint only: the full test gives the same answer
+    if (side != WHITE && side != BLACK) return 1;
+    const int32_t sign = sign_of(side);
+
+    if (king_on_board(bd, side)) {
+        int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
+        for (const auto& s : king_steps) {
+            int nx = x + s[0], ny = y + s[1];
+            if (on_board(nx, ny) && at(bd, nx, ny) * sign <= 0 &&
+                try_step(bd, side, x, y, nx, ny, 0))
+                return 0;
+        }
+    }
+
+    for (int i = 0; i < 64; i++) {
+        int32_t code = bd.squares[i] * sign;
+        if (code <= 0 || code == KING || code > KING) continue;
+        if (piece_has_move(bd, side, i % 8, i / 8)) return 0;
+    }
+
+    // En passant onto the given file; the rows follow from the side (the capturer stands on
+    // row 3 for White, row 4 for Black) whatever row the caller named.
+    if (epx >= 0 && epy >= 0 && epx < 8) {
+        const int from_row = side + 2;
+        const int to_row = side == WHITE ? 2 : 5;
+        if (at(bd, epx, from_row) == -PAWN * sign && at(bd, epx, to_row) == 0) {
+            for (int dx = -1; dx <= 1; dx += 2) {
+                int fx = epx + dx;
+                if (fx < 0 || fx > 7 || at(bd, fx, from_row) != PAWN * sign) continue;
+                Move trial = {};
+                trial.fx = fx;
+                trial.fy = from_row;
+                trial.tx = epx;
+                trial.ty = to_row;
+                trial.ep = fx - epx;
+                if (legal_after(bd, trial, side)) return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int gen_king_moves(Board& bd, int side, int ply) {
+    return gen_king(bd, side, ply, true);
+}
+
+int gen_king_captures(Board& bd, int side, int ply) {
+    return gen_king(bd, side, ply, false);
+}
+
+int insufficient_material(const Board& bd, int total) {
+    if (total == 0) return 1;
+    if (total != 3) return 0;
+    for (const auto& counts : bd.piece_count)
+        if (counts[KNIGHT - 2] == 1 || counts[BISHOP - 2] == 1) return 1;
+    return 0;
+}
+
+int mating_material(const Board& bd, int side, int a, int b) {
+    if (a > 0 && b > 0) return 0;
+    if (side != WHITE && side != BLACK) return 0;
+    auto can_mate = [&bd](int s) {
+        const int32_t* c = bd.piece_count[s - 1];
+        return c[ROOK - 2] > 0 || c[QUEEN - 2] > 0 || c[BISHOP - 2] > 1;
+    };
+    if (a != 0) return can_mate(side) ? 1 : 0;
+    return can_mate(3 - side) ? -1 : 0;
+}
+
+int pawn_path_clear(const Board& bd, int x, int y, int step) {
+    if (y < 1 || y > 6) return 1;
+    if (x < 0 || x > 7) return 1;
+    if (abs_code(at(bd, x, y)) == PAWN) return 0;
+    const int dir = step > 0 ? 1 : -1;
+    const int end = dir > 0 ? 6 : 1;
+    for (int r = y + dir; dir > 0 ? r <= end : r >= end; r += dir)
+        if (abs_code(at(bd, x, r)) == PAWN) return 0;
+    return 1;
+}

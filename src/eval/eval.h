@@ -54,3 +54,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx);
 
 // Fills the attack maps, heavy_on_file and the rear pawn rows.
 void count_attacks(const Board& bd);
+
+// The material bookkeeping guard: when white_points + black_points differ from total_points it
+// prints "PTS DON'T ADD UP IN DEFSC! (%d vs %d)\n", shows the board and ends with status 0.
+void check_point_sum(const Board& bd, const SearchContext& ctx);

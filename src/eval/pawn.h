@@ -1,0 +1,17 @@
+// The pawn term of the full evaluation: one pawn's value in centipawns for its own side.
+#pragma once
+
+#include "board/board.h"
+#include "board/context.h"
+
+// The pawn of `side` on (x, y), with `defenders` own and `attackers` enemy pieces attacking its
+// square (from the attack maps). Reads the rear pawn rows that count_attacks has filled. Meant
+// for pawns on rows 1..6; a pawn on row 0 or 7 still gets a value without any read off the
+// board.
+int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
+              int attackers);
+
+// The isolation step shared with the ending pawn terms: +2 when an own pawn defends the pawn
+// from behind on the left file (checked first) or on the right, 0 when one stands beside it,
+// else -32, -12 or -5 by how many neighbouring files hold own pawns.
+int pawn_isolation(const Board& bd, int side, int x, int y);

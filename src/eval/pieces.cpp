@@ -1,0 +1,201 @@
+#include "eval/pieces.h"
+
+#include <algorithm>
+
+#include "eval/eval.h"
+
+namespace {
+
+int row_for(int side, int y) {
+    return side == WHITE ? y : 7 - y;
+}
+
+// A minor piece or queen on d3/e3 (d6/e6 for Black) in front of its own unmoved centre pawn.
+int blocks_centre_pawn(const Board& bd, int side, int x, int y) {
+    if (x != 3 && x != 4) return 0;
+    if (side == WHITE) return y == 5 && piece_at(bd, x, 6) == PAWN ? 4 : 0;
+    return y == 2 && piece_at(bd, x, 1) == -PAWN ? 4 : 0;
+}
+
+// Material points of a side and of its enemy, from the context record.
+int own_points(const SearchContext& ctx, int side) {
+    return side == WHITE ? ctx.white_points : ctx.black_points;
+}
+
+}  // namespace
+
+int pawn_threat(const Board& bd, int x, int y, int side) {
+    // fwd is the direction in which the piece's own pawns advance; enemy pawns come the other
+    // way.
+    int fwd = side == WHITE ? -1 : 1;
+    int enemy_pawn = side == WHITE ? -PAWN : PAWN;
+    if (side == WHITE ? y <= 2 : y >= 5) return 0;
+    int start_row = side == WHITE ? 1 : 6;  // the enemy pawns' initial row
+    int total = 0;
+    for (int f = x - 1; f <= x + 1; f += 2) {
+        if (f < 0 || f > 7) continue;
+        if (piece_at(bd, f, y + fwd) != 0) continue;
+        if (piece_at(bd, f, y + 2 * fwd) == enemy_pawn) {
+            total += 7;
+        } else if (y == (side == WHITE ? 4 : 3) && piece_at(bd, f, start_row) == enemy_pawn &&
+                   piece_at(bd, f, start_row - fwd) == 0) {
+            total += 4;
+        }
+    }
+    return total;
+}
+
+int knight_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    const int t = ctx.total_points;
+    const int r = row_for(side, y);
+    const KingSquare& ek = bd.king[2 - side];
+    int base = t <= 49 ? 260 + t : t <= 60 ? 310 : 250 + t;
+    int v = eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + base;
+    if (t > 76 && r <= 3) v -= 7 - r;
+    v -= pawn_threat(bd, x, y, side);
+    v -= std::abs(y - ek.y) + std::abs(x - ek.x);
+    v -= blocks_centre_pawn(bd, side, x, y);
+    return v;
+}
+
+int bishop_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    const int t = ctx.total_points;
+    const int r = row_for(side, y);
+    int v = eval_tables.piece_square[BISHOP - 1][r * 8 + x] + (t >= 50 ? 325 : 375 - t);
+    v -= blocks_centre_pawn(bd, side, x, y);
+    return v;
+}
+
+int rook_term(const Board& bd, int side, int x, int y) {
+    const int r = row_for(side, y);
+    const KingSquare& ek = bd.king[2 - side];
+    int base = pawns_on_file(bd, side, x) > 0       ? 510
+               : pawns_on_file(bd, 3 - side, x) > 0 ? 516
+                                                    : 518;
+    int v = eval_tables.piece_square[ROOK - 1][r * 8 + x] + base;
+    v -= pawn_threat(bd, x, y, side);
+    v -= 3 * std::min(std::abs(y - ek.y), std::abs(x - ek.x));
+    for (int f = x - 1; f <= x + 1; f += 2) {
+        int p = own_code(side, piece_at(bd, f, y));
+        if (p == PAWN || p == KNIGHT || p == BISHOP || p == KING) v -= 3;
+    }
+    int m = 0;
+    for (int f = x - 1; f >= 0 && bd.squares[y * 8 + f] == 0; f--) m++;
+    for (int f = x + 1; f <= 7 && bd.squares[y * 8 + f] == 0; f++) m++;
+    v += 2 * m;
+    if (m == 0) v -= 6;
+    return v;
+}
+
+int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    const int t = ctx.total_points;
+    const int r = row_for(side, y);
+    const KingSquare& ek = bd.king[2 - side];
+    int base = pawns_on_file(bd, side, x) > 0       ? 965
+               : pawns_on_file(bd, 3 - side, x) > 0 ? 968
+                                                    : 971;
+    int v = eval_tables.piece_square[QUEEN - 1][r * 8 + x] + base;
+    if (t <= 34) v += 5 * (35 - t);
+    if (r <= 6) {
+        if (t == 78) v -= eval_tables.queen_row_penalty[r];
+        // Knights and bishops still at home while the queen is already out.
+        int home = side == WHITE ? 7 : 0;
+        int n = (own_code(side, piece_at(bd, 1, home)) == KNIGHT) +
+                (own_code(side, piece_at(bd, 6, home)) == KNIGHT) +
+                (own_code(side, piece_at(bd, 2, home)) == BISHOP) +
+                (own_code(side, piece_at(bd, 5, home)) == BISHOP);
+        if (n == 4) v -= 16;
+        if (n == 3) v -= 8;
+        if (n == 2) v -= 3;
+    }
+    v -= eval_tables.half_table[pawn_threat(bd, x, y, side)];
+    v -= blocks_centre_pawn(bd, side, x, y);
+    if (piece_count(bd, 3 - side, QUEEN) == 0) v += 35;
+    int dx = std::abs(x - ek.x);
+    int dy = std::abs(y - ek.y);
+    v += 2 * (8 - dx - dy) + 4 * ((dx == dy ? 1 : 0) - std::min(dx, dy));
+    return v;
+}
+
+int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    const int t = ctx.total_points;
+    const int r = row_for(side, y);
+    const int s = r * 8 + x;
+    const int enemy = 3 - side;
+    const KingSquare& ek = bd.king[enemy - 1];
+    const int mine = own_points(ctx, side);
+    const int theirs = own_points(ctx, enemy);
+    const bool enemy_heavy = piece_count(bd, enemy, ROOK) > 0 || piece_count(bd, enemy, QUEEN) > 0;
+    int v = eval_tables.piece_square[KING - 1][s];
+    if (t > 50) {
+        v += eval_tables.edge_table[s];
+    } else if (t > 43) {
+        // the middle of the game: the king's square alone
+    } else if (t > 30) {
+        v += eval_tables.centre_table[s];
+    } else if (t > 20) {
+        v += 2 * eval_tables.centre_table[s];
+    } else {
+        int c = 4 * eval_tables.centre_table[s];
+        v += c;
+        if (mine <= theirs && enemy_heavy) v += c;
+    }
+    if (t <= 43 && theirs <= 4) v += 18 - 3 * (std::abs(x - ek.x) + std::abs(y - ek.y));
+    if (t <= 49 && (y == 0 || y == 7)) {
+        int ny = y == 0 ? 1 : 6;
+        bool crowded = true;
+        for (int f = x - 1; f <= x + 1; f++)
+            if (f >= 0 && f <= 7 && bd.squares[ny * 8 + f] == 0) crowded = false;
+        if (crowded) v -= 6;
+    }
+    if (enemy_heavy || piece_count(bd, enemy, BISHOP) > 0) v += king_safety(bd, x, y, side);
+    return v;
+}
+
+int king_safety(const Board& bd, int x, int y, int side) {
+    const int enemy = 3 - side;
+    int sum = 0;
+    for (int zy = std::max(0, y - 2); zy <= std::min(7, y + 2); zy++) {
+        for (int zx = std::max(0, x - 2); zx <= std::min(7, x + 2); zx++) {
+            if (zx == x && zy == y) continue;
+            int p = own_code(side, bd.squares[zy * 8 + zx]);
+            switch (p) {
+                case QUEEN:
+                    sum += 2;
+                    break;
+                case ROOK:
+                case KNIGHT:
+                case BISHOP:
+                    sum += 1;
+                    break;
+                case PAWN:
+                    // Pawns between the king and the middle of the board shelter it.
+                    if ((y <= 3 && zy > y) || (y >= 4 && zy < y) || (zy == y && y >= 2 && y <= 5))
+                        sum += 1;
+                    break;
+                case -QUEEN:
+                    sum -= 4;
+                    break;
+                case -ROOK:
+                case -KNIGHT:
+                case -BISHOP:
+                    sum -= 2;
+                    break;
+                case -PAWN:
+                    sum -= 1;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    if (pawns_on_file(bd, side, x) == 0) sum -= pawns_on_file(bd, enemy, x) == 0 ? 10 : 4;
+    if (side == WHITE ? y >= 3 : y <= 4) {
+        int fy = side == WHITE ? y - 1 : y + 1;
+        int pawn = side == WHITE ? PAWN : -PAWN;
+        for (int f = x - 1; f <= x + 1; f++)
+            if (piece_at(bd, f, fy) == pawn) sum += 1;
+    }
+    int heavy = piece_count(bd, enemy, QUEEN) + piece_count(bd, enemy, ROOK);
+    return sum * (heavy == 0 ? 1 : heavy == 1 ? 2 : 3);
+}

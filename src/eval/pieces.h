@@ -1,0 +1,44 @@
+// The piece terms: the full worth of one knight, bishop, rook, queen or king in centipawns,
+// material included, for the piece's own side. The static evaluation adds them for White's
+// pieces and subtracts them for Black's; the ending evaluations use the king term too.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/board.h"
+#include "board/context.h"
+
+// The piece on (x, y), or 0 for a square off the board, so that terms looking around a piece
+// need no bounds tests of their own.
+inline int piece_at(const Board& bd, int x, int y) {
+    if (x < 0 || x > 7 || y < 0 || y > 7) return 0;
+    return bd.squares[y * 8 + x];
+}
+
+// Piece code as seen by `side`: positive for its own pieces, negative for the enemy's.
+inline int own_code(int side, int piece) {
+    return side == WHITE ? piece : -piece;
+}
+
+// Rook, knight, bishop or queen count (code 2..5) of a side.
+inline int piece_count(const Board& bd, int side, int code) {
+    return bd.piece_count[side - 1][code - 2];
+}
+
+inline int pawns_on_file(const Board& bd, int side, int x) {
+    if (x < 0 || x > 7) return 0;
+    return bd.pawn_count[x][side - 1];
+}
+
+// How strongly enemy pawns can chase the piece on (x, y) by advancing: 0, 4, 7, 8, 11 or 14.
+int pawn_threat(const Board& bd, int x, int y, int side);
+
+int knight_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
+int bishop_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
+int rook_term(const Board& bd, int side, int x, int y);
+int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
+int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
+
+// The pieces and pawns around the king on (x, y), weighted by the enemy's heavy pieces.
+int king_safety(const Board& bd, int x, int y, int side);

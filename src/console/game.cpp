@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/console.h"
 #include "io/platform.h"
 
 GameState game;
@@ -40,7 +41,25 @@ void reset_game_state() {
     for (Move& m : history) m = Move{};
 }
 
-void new_game() {}
+void new_game() {
+    Board start = reset_board();
+    memcpy(game.squares, start.squares, sizeof game.squares);
+    memset(boards.reach_map, 0, sizeof boards.reach_map);
+    for (int32_t& c : game.castle) c = 1;
+    game.white_clock = 300;
+    game.black_clock = 300;
+    game.timer_on = 0;
+    game.learnable = 1;
+    game.side_to_move = WHITE;
+    game.move_number = 1;
+    game.search_depth = 5;
+    if (console.xboard_mode) {
+        game.computer_may_move = 1;
+        game.computer_side = 2;
+    } else {
+        con_write("\nNew Game!\n---------\n");
+    }
+}
 
 void rebuild_working_board() {
     boards.work = board_from_squares(game.squares);

@@ -1,0 +1,190 @@
+#include "console/analysis.h"
+
+#include <cstring>
+#include <optional>
+
+#include "board/display.h"
+#include "book/book.h"
+#include "console/computer.h"
+#include "console/fencmd.h"
+#include "console/game.h"
+#include "eval/eval.h"
+#include "eval/squares.h"
+#include "files/annotate.h"
+#include "files/epd.h"
+#include "files/pgn.h"
+#include "files/savegame.h"
+#include "io/console.h"
+#include "io/input.h"
+#include "search/search.h"
+
+const char* analysis_degree(int32_t score) {
+    if (score < -200 || score > 200) return "Very ";
+    if (score >= -49 && score <= 49 && (score > 30 || score < -30)) return "Slightly ";
+    return "";
+}
+
+const char* analysis_verdict(int32_t score) {
+    if (score < -100) return "Bad\n";
+    if (score <= -31) return "Unfavourable\n";
+    if (score <= 29) return "Even Sides\n";
+    if (score <= 99) return "Favourable\n";
+    return "Good\n";
+}
+
+void analy_command() {
+    memset(eval_scratch.white_attacks, 0, sizeof eval_scratch.white_attacks);
+    memset(eval_scratch.black_attacks, 0, sizeof eval_scratch.black_attacks);
+    fill_root_context();
+    recount_pawns(boards.work);
+    const SearchContext& ctx = search.ctx[0];
+    int side = game.side_to_move;
+    int score = defsc(side, boards.work, ctx);
+    con_printf("\nPosition on Turn %d\n", game.move_number);
+    con_printf("\nYour Points = %d", side == WHITE ? ctx.white_points : ctx.black_points);
+    con_printf("\nOpp. Points = %d\n", side == WHITE ? ctx.black_points : ctx.white_points);
+    con_printf("\nOverall Position Score = %.2f Pawns", score * 0.01);
+    con_write("\n\nOverall Position Analysis = ");
+    con_write(analysis_degree(score));
+    con_write(analysis_verdict(score));
+}
+
+void danger_command() {
+    SquareTable table = sdef(game.side_to_move, boards.work);
+    con_write("\nDanger Squares\n--------------\n");
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int v = table.v[y * 8 + x];
+            if (v >= 0) con_write(" ");
+            con_printf("%d ", v);
+        }
+        con_write("\n");
+    }
+}
+
+static void print_history_move(int index) {
+    if (index < 0 || index >= HISTORY_SIZE)
+        con_write(".......");
+    else
+        printmove(&history[index]);
+}
+
+void moves_command() {
+    int32_t s = 0, f = 0;
+    con_write("\nStart at - ");
+    if (!read_int(s)) return;
+    con_write("\nFinish at - ");
+    if (!read_int(f)) return;
+    auto limit = [&] {
+        if (s < 1) s = 1;
+        if (s > game.move_number) s = game.move_number;
+        if (f > game.move_number) f = game.move_number;
+    };
+    limit();
+    while (f < s) {
+        con_write("Illegal Entry");
+        con_write("\nFinish at - ");
+        if (!read_int(f)) return;
+        limit();
+    }
+    for (int i = s; i <= f; i++) {
+        con_printf("\n %d. ", i);
+        if (i < 100) con_write(" ");
+        if (i < 10) con_write(" ");
+        if (i == game.move_number && game.side_to_move == WHITE) {
+            con_write(".......");
+            continue;
+        }
+        print_history_move(2 * (i - 1));
+        con_write("       ");
+        if (i == game.move_number)
+            con_write(".......");
+        else
+            print_history_move(2 * i - 1);
+    }
+    con_write("\n");
+}
+
+void save_command() {
+    GameRecord rec{};
+    rec.move_number = game.move_number;
+    rec.white_skill = game.white_skill;
+    rec.black_skill = game.black_skill;
+    rec.side_to_move = game.side_to_move;
+    rec.auto_move = game.auto_move;
+    rec.fight_to_death = game.fight_to_death;
+    rec.quiescence_depth = game.quiescence_depth;
+    rec.search_depth = game.search_depth;
+    rec.learnable = game.learnable;
+    savegame(game.squares, &rec, game.castle);
+}
+
+// A record the rules can play on: sensible side and move number, piece codes in range, a
+// king for each side.
+static bool playable(const GameRecord& rec) {
+    if (rec.side_to_move != WHITE && rec.side_to_move != BLACK) return false;
+    if (rec.move_number < 1 || 2 * (rec.move_number - 1) + rec.side_to_move - 1 > HISTORY_SIZE)
+        return false;
+    for (int32_t p : rec.squares)
+        if (p < -KING || p > KING) return false;
+    return unplayable_reason(rec.squares, rec.side_to_move).empty();
+}
+
+static void take_position(const GameRecord& rec) {
+    game.move_number = rec.move_number;
+    game.side_to_move = rec.side_to_move;
+    memcpy(game.squares, rec.squares, sizeof game.squares);
+    for (int i = 0; i < 4; i++) game.castle[i] = rec.castle[i] ? 1 : 0;
+}
+
+void load_command() {
+    std::optional<GameRecord> rec = loadgame();
+    if (!rec || !playable(*rec)) {
+        game.learnable = 0;
+        return;
+    }
+    take_position(*rec);
+    game.white_skill = rec->white_skill;
+    game.auto_move = rec->auto_move;
+    game.black_skill = rec->black_skill;
+    game.fight_to_death = rec->fight_to_death;
+    game.quiescence_depth = rec->quiescence_depth;
+    game.search_depth = rec->search_depth;
+    game.learnable = rec->learnable;
+}
+
+void import_command() {
+    std::optional<GameRecord> rec = import_pgn();
+    if (!rec || !playable(*rec)) {
+        game.learnable = 0;
+        return;
+    }
+    take_position(*rec);
+    game.learnable = 1;
+    game.quiescence_depth = 1;
+    game.auto_move = 0;
+    game.fight_to_death = 0;
+    game.search_depth = 5;
+    game.white_skill = 12;
+    game.black_skill = 12;
+}
+
+void export_command() {
+    export_pgn(game.move_number, game.side_to_move);
+}
+
+void test_command(int mode) {
+    run_epd(game.white_skill, game.black_skill, game.quiescence_depth, game.hash_size, mode);
+}
+
+void annotate_command(int mode) {
+    annotate_game(game.book, game.book_on, mode);
+}
+
+void scanbook_command() {
+    scan_book(game.book);
+}
+
+void selftest_command() {
+    book_selftest(game.book);
+}

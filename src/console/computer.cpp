@@ -1,0 +1,178 @@
+#include "console/computer.h"
+
+#include <optional>
+
+#include "board/display.h"
+#include "board/poslist.h"
+#include "board/rules.h"
+#include "book/book.h"
+#include "console/clocks.h"
+#include "console/entry.h"
+#include "console/game.h"
+#include "io/console.h"
+#include "search/search.h"
+
+// The computer stops playing: after a draw, a resignation, or when it cannot move.
+static void stop_computer() {
+    game.automoves = 0;
+    game.auto_move = 0;
+    game.computer_side = 0;
+}
+
+void fill_root_context() {
+    SearchContext& ctx = search.ctx[0];
+    int side = game.side_to_move;
+    ctx.skill = side == WHITE ? game.white_skill : game.black_skill;
+    ctx.side = side;
+    ctx.quiesce_base = game.quiescence_depth;
+    ctx.white_points = points_of(game.squares, WHITE);
+    ctx.black_points = points_of(game.squares, BLACK);
+    ctx.total_points = ctx.white_points + ctx.black_points;
+    ctx.castle_wk = game.castle[CASTLE_WK];
+    ctx.castle_wq = game.castle[CASTLE_WQ];
+    ctx.castle_bk = game.castle[CASTLE_BK];
+    ctx.castle_bq = game.castle[CASTLE_BQ];
+    const Move* last = last_history_move();
+    ctx.last_move = last && last->fx >= 0 ? last : nullptr;
+    ctx.spare1 = 0;
+    ctx.spare2 = 0;
+    recount_pieces(boards.work);
+    ctx.under_check = in_check(boards.work, side) != 0;
+    ctx.quiesce_bonus = 0;
+}
+
+static bool on_board(int v) {
+    return v >= 0 && v < 8;
+}
+
+// Plays the chosen move for the side to move: rights, squares, history, announcements.
+static void play_computer_move(const Move& mv) {
+    int side = game.side_to_move;
+    int ks = side == WHITE ? CASTLE_WK : CASTLE_BK;
+    int qs = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
+    int from = mv.fy * 8 + mv.fx;
+    if (mv.castle || from == (side == WHITE ? 60 : 4)) {
+        game.castle[ks] = 0;
+        game.castle[qs] = 0;
+    }
+    if (!mv.castle) {
+        if (from == 56) game.castle[CASTLE_WQ] = 0;
+        if (from == 63) game.castle[CASTLE_WK] = 0;
+        if (from == 0) game.castle[CASTLE_BQ] = 0;
+        if (from == 7) game.castle[CASTLE_BK] = 0;
+    }
+    Move entry{};
+    entry.fx = mv.fx;
+    entry.fy = mv.fy;
+    entry.tx = mv.tx;
+    entry.ty = mv.ty;
+    entry.castle = mv.castle;
+    entry.promotion = mv.promotion;
+    entry.ep = mv.ep;
+    // The captured piece is read from the board so that taking the move back restores it.
+    if (mv.castle)
+        entry.captured = 0;
+    else if (mv.ep)
+        entry.captured = side == WHITE ? -PAWN : PAWN;
+    else
+        entry.captured = game.squares[mv.ty * 8 + mv.tx];
+    int moved = game.squares[from];
+    history[current_half_move()] = entry;
+
+    boards.work = do_move(boards.work, mv, side);
+    for (int i = 0; i < 64; i++) game.squares[i] = boards.work.squares[i];
+    pass_turn();
+
+    bool double_step = !mv.castle && (moved == PAWN || moved == -PAWN) &&
+                       (mv.fy - mv.ty == 2 || mv.ty - mv.fy == 2);
+    int epx = double_step ? mv.fx : -1;
+    int epy = double_step ? (mv.fy + mv.ty) / 2 : -1;
+    if (announce_check(game.side_to_move, boards.work, epx, epy) == 1) {
+        game.automoves = 0;
+        game.timer_on = 0;
+        game.auto_move = 0;
+        if (game.learnable == 1 && game.learning_on)
+            learn_opening(game.side_to_move, game.move_number, game.book, 0);
+    }
+    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1) == 1) {
+        game.automoves = 0;
+        game.computer_side = 0;
+    }
+    if (!console.xboard_mode) {
+        print_board(boards.work);
+        con_write("\n");
+    }
+}
+
+void computer_move(bool hint) {
+    if (game.game_status == STATUS_MATED) {
+        con_write("You are in Checkmate!\n");
+        return;
+    }
+    if (game.game_status == STATUS_STALEMATE) {
+        con_write("You are in Stalemate!\n");
+        return;
+    }
+    if (history_full()) {
+        stop_computer();
+        return;
+    }
+    if (!console.xboard_mode) con_write("Thinking ");
+    SearchContext& ctx = search.ctx[0];
+    fill_root_context();
+    get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work);
+    ctx.time_allowance = time_allowance(hint);
+    int depth = hint || game.timer_on ? 1 : game.search_depth - 1;
+
+    std::optional<Move> book_move;
+    if (game.book_on && !game.book.entries.empty())
+        book_move =
+            check_opening(boards.work, game.side_to_move, game.castle, ctx.last_move, game.book);
+    bool from_book = book_move.has_value();
+    Move mv =
+        from_book ? *book_move : comp(boards.work, game.hash_size, game.post_thinking, 0, depth);
+    if (ctx.lists) clear_poslists(*ctx.lists);
+    // A move off the board is no move at all.
+    if (mv.fx >= 0 && !(on_board(mv.fx) && on_board(mv.fy) && on_board(mv.tx) && on_board(mv.ty)))
+        mv.fx = -1;
+
+    if (!console.xboard_mode) {
+        con_write("\nBest = ");
+        if (game.search_depth < 5 || game.fight_to_death || from_book ||
+            should_resign(mv.score, boards.work, ctx) == 0) {
+            if (mv.fx == -1) {
+                con_write("Draw!\n");
+                stop_computer();
+            } else {
+                printmove(&mv);
+            }
+        } else {
+            con_write("Resign!\n");
+            stop_computer();
+        }
+        if (from_book) con_printf(" <Book %ld%%>\n", static_cast<long>(mv.score));
+    } else if (hint) {
+        con_write("Hint: ");
+        print_move_coord(&mv);
+        con_write("\n");
+    } else if (!from_book && !game.fight_to_death && ctx.time_allowance > 10 &&
+               should_resign(mv.score, boards.work, ctx) == 1) {
+        con_write("resign\n");
+        stop_computer();
+        return;
+    } else if (mv.fx == -1) {
+        con_write("1/2-1/2 {Insufficient Material}\n");
+        stop_computer();
+    } else {
+        con_write("move ");
+        print_move_coord(&mv);
+        if (from_book) con_printf(" <book %ld%%>", static_cast<long>(mv.score));
+        con_write("\n");
+    }
+
+    bool play =
+        game.auto_move == 1 || game.computer_side == game.side_to_move || game.computer_side == 3;
+    if (play && mv.fx != -1) play_computer_move(mv);
+    if (game.automoves == 1) game.auto_move = game.saved_auto_move;
+    if (game.automoves > 0) game.automoves--;
+}

@@ -1,0 +1,75 @@
+#include "console/fencmd.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/rules.h"
+#include "console/game.h"
+#include "io/console.h"
+#include "io/input.h"
+
+std::string unplayable_reason(const int32_t squares[64], int side) {
+    int kings[2] = {0, 0}, pieces[2] = {0, 0};
+    for (int i = 0; i < 64; i++) {
+        int p = squares[i];
+        if (p == 0) continue;
+        int s = p > 0 ? 0 : 1;
+        pieces[s]++;
+        if (p == KING || p == -KING) kings[s]++;
+        if ((p == PAWN || p == -PAWN) && (i < 8 || i >= 56))
+            return "Pawn on the First or Last Rank";
+    }
+    if (kings[0] != 1 || kings[1] != 1) return "Each Side Needs Exactly One King";
+    if (pieces[0] > 16 || pieces[1] > 16) return "More Than 16 Pieces of One Side";
+    Board bd = board_from_squares(squares);
+    if (in_check(bd, 3 - side)) return "The Side Not to Move is in Check";
+    return "";
+}
+
+void fen_command() {
+    con_write("Input FEN Position: ");
+    std::string placement = read_word();
+    Board bd = get_board_fen(placement.c_str());
+    con_write("\n(W)hite or (B)lack? ");
+    int side = 0;
+    while (!side) {
+        int c = toupper(read_char());
+        if (c == 'W') side = WHITE;
+        if (c == 'B') side = BLACK;
+    }
+    con_write("\nInput Castling Permissions [KQkq or -] : ");
+    std::string rights;
+    do rights = read_word();
+    while (rights.empty() || rights.size() > 4);
+
+    std::string reason = unplayable_reason(bd.squares, side);
+    if (!reason.empty()) {
+        con_printf("\n    Position Refused - %s!\n", reason.c_str());
+        return;
+    }
+    memcpy(game.squares, bd.squares, sizeof game.squares);
+    game.castle[CASTLE_WK] = rights.find('K') != std::string::npos;
+    game.castle[CASTLE_WQ] = rights.find('Q') != std::string::npos;
+    game.castle[CASTLE_BK] = rights.find('k') != std::string::npos;
+    game.castle[CASTLE_BQ] = rights.find('q') != std::string::npos;
+    game.learnable = 0;
+    game.move_number = 1;
+    game.white_clock = 300;
+    game.black_clock = 300;
+    game.side_to_move = side;
+    // No move led here: no en-passant square comes from it and the move list shows dots.
+    if (side == BLACK) {
+        history[0] = Move{};
+        history[0].fx = -1;
+    }
+}
+
+void dfen_command() {
+    const Move* last = last_history_move();
+    if (last && last->fx < 0) last = nullptr;
+    std::string text =
+        board_to_fen(boards.work, game.side_to_move, game.castle[CASTLE_WK], game.castle[CASTLE_WQ],
+                     game.castle[CASTLE_BK], game.castle[CASTLE_BQ], last);
+    con_printf("FEN is: %s\n", text.c_str());
+}

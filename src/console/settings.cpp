@@ -1,0 +1,141 @@
+#include "console/settings.h"
+
+#include <cstdint>
+
+#include "console/game.h"
+#include "io/console.h"
+#include "io/input.h"
+#include "io/platform.h"
+
+// Reads the answer to a numeric prompt; a clamped answer is reported with its note. A
+// non-number leaves the setting as it was.
+struct Clamp {
+    int32_t lo;
+    int32_t hi;
+    int32_t low_value;  // what an answer below lo becomes
+    const char* low_note;
+    const char* high_note;
+};
+
+static void ask_number(int32_t& field, const Clamp& c) {
+    int32_t v = 0;
+    if (!read_int(v)) return;
+    if (v > c.hi) {
+        v = c.hi;
+        con_write(c.high_note);
+    } else if (v < c.lo) {
+        v = c.low_value;
+        con_write(c.low_note);
+    }
+    field = v;
+}
+
+void skill_command() {
+    int32_t& skill = game.side_to_move == WHITE ? game.white_skill : game.black_skill;
+    con_write("    New Skill Level");
+    con_printf(" [%d] :- ", skill);
+    ask_number(skill, {1, 12, 1, "    (Set at 1)", "    (Set at 12)"});
+}
+
+void hash_command() {
+    con_write("    Set Hash Table Size (0-16)");
+    con_printf(" [%d] :- ", game.hash_size);
+    int32_t v = 0;
+    if (!read_int(v)) return;
+    if (v > 16) {
+        v = 16;
+        con_write("    (Set at 16)");
+    } else if (v < 0) {
+        v = 0;
+        con_write("    (Set at 0)");
+    }
+    game.hash_size = v;
+    if (v == 0)
+        con_write("\nHash Table OFF");
+    else
+        con_printf("\nSize %d = %d kbyte(s)", v, 1 << v);
+}
+
+void limit_command() {
+    con_write("    Set Time Limit");
+    con_printf(" [%d] :- ", game.time_limit);
+    ask_number(game.time_limit, {1, 43200, 0, "    (Unlimited)", "    (Set at 12 Hours)"});
+}
+
+void qui_command() {
+    con_printf("    New Quiescence Depth [%d] :- ", game.quiescence_depth);
+    ask_number(game.quiescence_depth, {0, 30, 0, "    (Set at 0)", "    (Set at 30)"});
+}
+
+static const Clamp depth_clamp = {2, 40, 2, "    (Set at 2)", "    (Set at 40)"};
+
+void depth_command(const std::string& line) {
+    if (line.size() < 6) {
+        con_printf("    New Search Depth [%d] :- ", game.search_depth);
+        ask_number(game.search_depth, depth_clamp);
+        return;
+    }
+    // "depth N": the digits after the first space, up to the next space. Anything that is not
+    // a plain number leaves the depth alone, and a number is held to the prompt's range, so
+    // that the search is never asked for a depth it cannot reach.
+    size_t start = line.find(' ');
+    if (start == std::string::npos) return;
+    size_t end = line.find(' ', start + 1);
+    std::string digits = line.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    if (digits.empty() || digits.size() > 9) return;
+    int32_t v = 0;
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') return;
+        v = v * 10 + (ch - '0');
+    }
+    if (v > depth_clamp.hi) {
+        v = depth_clamp.hi;
+        con_write(depth_clamp.high_note);
+    } else if (v < depth_clamp.lo) {
+        v = depth_clamp.lo;
+        con_write(depth_clamp.low_note);
+    }
+    game.search_depth = v;
+}
+
+void auto_command() {
+    con_write("How Many Automoves? - ");
+    int32_t v = 0;
+    if (!read_int(v)) return;
+    // A negative count would leave the loop neither reading nor moving.
+    game.automoves = v < 0 ? 0 : v;
+    game.saved_auto_move = game.auto_move;
+    game.auto_move = 1;
+}
+
+void cmove_command() {
+    game.auto_move = 1 - game.auto_move;
+    con_write(game.auto_move ? "Computer Automatic Move ON" : "Computer Automatic Move OFF");
+}
+
+void death_command() {
+    game.fight_to_death = 1 - game.fight_to_death;
+    con_write(game.fight_to_death ? "Fight To The Death ON" : "Fight To The Death OFF");
+}
+
+void book_command() {
+    game.book_on = 1 - game.book_on;
+    con_write(game.book_on ? "Opening Book ON" : "Opening Book OFF");
+}
+
+void learn_command() {
+    game.learning_on = 1 - game.learning_on;
+    con_write(game.learning_on ? "Opening Book Learning ON" : "Opening Book Learning OFF");
+}
+
+void computer_plays(int side) {
+    static const char* const message[4] = {"Computer Autoplay OFF!\n", "Varnokin Plays White!\n",
+                                           "Varnokin Plays Black!\n",
+                                           "Varnokin Playing Both Sides!\n"};
+    game.computer_side = side;
+    con_write(message[side]);
+}
+
+void random_command() {
+    platform.seed_random(static_cast<uint32_t>(platform.wall_seconds()));
+}

@@ -1,0 +1,19 @@
+// The settings and game-control commands: the computer's side, skill, depths, hash size, time
+// limit, automatic moves and the toggles.
+#pragma once
+
+#include <string>
+
+void skill_command();
+void hash_command();
+void limit_command();
+void qui_command();
+// DEPTH alone prompts; "depth N" sets N directly.
+void depth_command(const std::string& line);
+void auto_command();
+void cmove_command();
+void death_command();
+void book_command();
+void learn_command();
+void computer_plays(int side);  // WHITE, BLACK, BOTH (3), COFF (0)
+void random_command();

@@ -1,31 +1,705 @@
 #include "book/book.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <unordered_map>
+
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/poslist.h"
+#include "board/rules.h"
+#include "io/console.h"
+#include "io/dialog.h"
+#include "io/input.h"
 #include "io/paths.h"
+#include "io/platform.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int64_t WEIGHT_MAX = std::numeric_limits<int32_t>::max();
+constexpr int64_t WEIGHT_MIN = std::numeric_limits<int32_t>::min();
+
+// Position index used while SCANBOOK learns thousands of lines: FEN text to entry number.
+using FenIndex = std::unordered_map<std::string, size_t>;
+
+bool white_to_move(const std::string& fen) {
+    return fen.find('w') != std::string::npos;
+}
+
+bool on_board(int32_t x, int32_t y) {
+    return x >= 0 && x < 8 && y >= 0 && y < 8;
+}
+
+// Fields a move may carry into the game: anything else would put an unknown piece code on the
+// board or index outside it.
+bool playable_fields(const Move& m) {
+    const int32_t promo = m.promotion < 0 ? -m.promotion : m.promotion;
+    return on_board(m.fx, m.fy) && on_board(m.tx, m.ty) && m.castle >= 0 && m.castle <= 2 &&
+           m.ep >= -1 && m.ep <= 1 && (promo == 0 || (promo >= ROOK && promo <= QUEEN));
+}
+
+// Both castle the same way, or every field the book keeps agrees.
+bool same_book_move(const Move& a, const Move& b) {
+    if (a.castle != 0 && a.castle == b.castle) return true;
+    return a.fx == b.fx && a.fy == b.fy && a.tx == b.tx && a.ty == b.ty && a.castle == b.castle &&
+           a.ep == b.ep && a.promotion == b.promotion;
+}
+
+// An option as the book keeps it: the seven move fields and the weight, nothing else.
+Move book_option(const Move& m, int32_t weight) {
+    Move opt = {};
+    opt.fx = m.fx;
+    opt.fy = m.fy;
+    opt.tx = m.tx;
+    opt.ty = m.ty;
+    opt.castle = m.castle;
+    opt.ep = m.ep;
+    opt.promotion = m.promotion;
+    opt.score = weight;
+    return opt;
+}
+
+// Castling is written as fixed text, so its squares follow from the side to move.
+void set_castle_squares(Move& m, bool white) {
+    m.fx = 4;
+    m.fy = white ? 7 : 0;
+    m.tx = m.castle == 1 ? 6 : 2;
+    m.ty = m.fy;
+}
+
+const BookEntry* find_entry(const Book& book, const std::string& fen) {
+    const bool white = white_to_move(fen);
+    for (const BookEntry& e : book.entries) {
+        if (white_to_move(e.fen) != white) continue;
+        if (e.fen == fen) return &e;
+    }
+    return nullptr;
+}
+
+std::string position_fen(const Board& bd, int side, const int32_t castle[4], const Move* last) {
+    return board_to_fen(bd, side, castle[0], castle[1], castle[2], castle[3], last);
+}
+
+// ---- Reading the book file ----
+
+struct BookReader {
+    std::FILE* file;
+};
+
+int next_char(BookReader& in) {
+    return std::getc(in.file);
+}
+
+void put_back(BookReader& in, int c) {
+    if (c != EOF) std::ungetc(c, in.file);
+}
+
+bool expect_char(BookReader& in, int wanted) {
+    const int c = next_char(in);
+    if (c == wanted) return true;
+    put_back(in, c);
+    return false;
+}
+
+// "%ld" without crossing a line: blanks, an optional sign, digits. Values beyond the 32-bit
+// range are clamped.
+bool read_number(BookReader& in, int32_t& value) {
+    int c = next_char(in);
+    while (c == ' ' || c == '\t') c = next_char(in);
+    bool negative = false;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = next_char(in);
+    }
+    if (c < '0' || c > '9') {
+        put_back(in, c);
+        return false;
+    }
+    int64_t magnitude = 0;
+    while (c >= '0' && c <= '9') {
+        if (magnitude <= WEIGHT_MAX + 1) magnitude = magnitude * 10 + (c - '0');
+        c = next_char(in);
+    }
+    put_back(in, c);
+    int64_t v = negative ? -magnitude : magnitude;
+    if (v > WEIGHT_MAX) v = WEIGHT_MAX;
+    if (v < WEIGHT_MIN) v = WEIGHT_MIN;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+void skip_line(BookReader& in) {
+    int c = next_char(in);
+    while (c != '\n' && c != EOF) c = next_char(in);
+}
+
+// One move after its from-file letter: rank, to-square, the optional bracket group and the
+// weight. False when the text does not follow the format.
+bool read_move_rest(BookReader& in, int from_file, Move& m) {
+    int32_t from_rank = 0, to_rank = 0;
+    if (!read_number(in, from_rank)) return false;
+    const int to_file = next_char(in);
+    if (to_file == '\n' || to_file == EOF) {
+        put_back(in, to_file);
+        return false;
+    }
+    if (!read_number(in, to_rank)) return false;
+    m.fx = from_file - 'a';
+    m.fy = 8 - from_rank;
+    m.tx = to_file - 'a';
+    m.ty = 8 - to_rank;
+    if (from_rank < 1 || from_rank > 8) m.fy = -1;
+    if (to_rank < 1 || to_rank > 8) m.ty = -1;
+    if (expect_char(in, '[')) {
+        if (!read_number(in, m.castle) || !expect_char(in, ',') || !read_number(in, m.ep) ||
+            !expect_char(in, ',') || !read_number(in, m.promotion) || !expect_char(in, ']'))
+            return false;
+    }
+    return expect_char(in, '{') && read_number(in, m.score) && expect_char(in, '}');
+}
+
+// The move line of one entry, up to and including its newline.
+void read_moves(BookReader& in, BookEntry& entry) {
+    const bool white = white_to_move(entry.fen);
+    for (;;) {
+        int c = next_char(in);
+        while (c == ' ' || c == '\t' || c == '\r') c = next_char(in);
+        if (c == '\n' || c == EOF) return;
+        Move m = {};
+        if (!read_move_rest(in, c, m)) {
+            // Not a book move: the rest of the line is dropped.
+            skip_line(in);
+            return;
+        }
+        // Moves off the board or with fields no move can hold are skipped.
+        if (playable_fields(m)) {
+            if (m.castle != 0) set_castle_squares(m, white);
+            entry.moves.push_back(m);
+        }
+        c = next_char(in);
+        if (c == '\n' || c == EOF) return;
+    }
+}
+
+// ---- Writing ----
+
+bool write_text(std::FILE* f, const std::string& text) {
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+void write_move(std::FILE* f, const Move& m, bool white) {
+    if (m.castle == 1 || m.castle == 2) {
+        std::fputs(m.castle == 1 ? (white ? "e1g1" : "e8g8") : (white ? "e1c1" : "e8c8"), f);
+    } else {
+        std::fprintf(f, "%c%d%c%d", 'a' + m.fx, 8 - m.fy, 'a' + m.tx, 8 - m.ty);
+    }
+    if (m.castle != 0 || m.ep != 0 || m.promotion != 0)
+        std::fprintf(f, "[%d,%d,%d]", m.castle, m.ep, m.promotion);
+    std::fprintf(f, "{%d}", m.score);
+}
+
+// Writes the book and closes the file; false when anything failed.
+bool write_book(std::FILE* f, const Book& book) {
+    bool ok = true;
+    for (const BookEntry& e : book.entries) {
+        const bool white = white_to_move(e.fen);
+        ok = write_text(f, e.fen) && ok;
+        std::fputc('$', f);
+        if (e.has_comments) ok = write_text(f, e.comments) && ok;
+        std::fputc('\n', f);
+        for (size_t i = 0; i < e.moves.size(); i++) {
+            if (i > 0) std::fputc(' ', f);
+            write_move(f, e.moves[i], white);
+        }
+        std::fputc('\n', f);
+    }
+    std::fputs("#END#\n", f);
+    ok = std::ferror(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
+// ---- Learning ----
+
+// Short algebraic text of a move on the board before it is made, as the comments use it.
+std::string short_move_text(const Board& bd, const Move& m) {
+    if (m.castle == 1) return "0-0";
+    if (m.castle == 2) return "0-0-0";
+    std::string text;
+    const int32_t piece = bd.squares[m.fy * 8 + m.fx];
+    const int32_t target = bd.squares[m.ty * 8 + m.tx];
+    const int32_t kind = piece < 0 ? -piece : piece;
+    if (kind == PAWN) {
+        if (target != 0 || m.ep != 0) {
+            text += static_cast<char>('a' + m.fx);
+            text += 'x';
+        }
+    } else {
+        static const char letters[] = "  RNBQK";
+        if (kind >= ROOK && kind <= KING) text += letters[kind];
+        if (target != 0) text += 'x';
+    }
+    text += static_cast<char>('a' + m.tx);
+    text += static_cast<char>('8' - m.ty);
+    return text;
+}
+
+// Castling rights after the move: king moves and castling clear both of the side's rights, a
+// rook leaving its corner clears that wing's. A rook captured on its corner changes nothing,
+// the same rule the game itself keeps, so the texts agree.
+void update_castling(int32_t castle[4], const Board& before, const Move& m, int side) {
+    const int base = side == WHITE ? 0 : 2;
+    const int row = side == WHITE ? 7 : 0;
+    const int32_t piece = before.squares[m.fy * 8 + m.fx];
+    const int32_t kind = piece < 0 ? -piece : piece;
+    if (m.castle != 0 || kind == KING) {
+        castle[base] = 0;
+        castle[base + 1] = 0;
+    } else if (kind == ROOK && m.fy == row) {
+        if (m.fx == 0) castle[base + 1] = 0;
+        if (m.fx == 7) castle[base] = 0;
+    }
+}
+
+void add_weight(Move& opt) {
+    if (opt.score < WEIGHT_MAX) opt.score++;
+}
+
+void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
+    const bool verbose = mode == 0;
+    if (verbose && moves <= 14) {
+        con_printf("Game is Dangerously Short (%d moves) - Book Learning Abandoned!\n", moves);
+        return;
+    }
+    if (moves > 100)
+        con_printf("Warning : Game is Very Long (%d moves) - Possibly not Worth Learning!\n",
+                   moves);
+    const int64_t h = static_cast<int64_t>(loser) + 2 * static_cast<int64_t>(moves);
+    const int64_t limit = h < 44 ? h - 3 : 40;
+    if (limit == 0) return;
+    if (book.entries.empty()) return;
+    if (verbose) con_printf("\nUpdating Opening Book:\n");
+
+    Board bd = reset_board();
+    int32_t castle[4] = {1, 1, 1, 1};
+    Move previous = NO_MOVE;
+    const Move* last = nullptr;
+    std::string comment;
+    bool changed = false;
+
+    for (int i = 0; i < limit && i < HISTORY_SIZE; i++) {
+        Move m = history[i];
+        const int side = i % 2 == 0 ? WHITE : BLACK;
+        // A slot without a playable move ends the replay (a game set up from a position).
+        if (!playable_fields(m)) break;
+        if (mode == 1 || side != loser) {
+            const std::string fen = position_fen(bd, side, castle, last);
+            BookEntry* entry = nullptr;
+            if (index != nullptr) {
+                auto it = index->find(fen);
+                if (it != index->end()) entry = &book.entries[it->second];
+            } else {
+                for (BookEntry& e : book.entries) {
+                    if (e.fen == fen) {
+                        entry = &e;
+                        break;
+                    }
+                }
+            }
+            if (entry != nullptr) {
+                int count = 0;
+                bool heavy = false;
+                Move* found = nullptr;
+                for (Move& opt : entry->moves) {
+                    count++;
+                    if (opt.score > 20) heavy = true;
+                    if (same_book_move(opt, m)) {
+                        found = &opt;
+                        break;
+                    }
+                }
+                if (found != nullptr) {
+                    if (mode == 0) {
+                        if (found->score < 1) {
+                            con_printf("Existing Move Ignored (Zero Score)!\n");
+                        } else {
+                            con_printf("Existing Score Updated!\n");
+                            add_weight(*found);
+                        }
+                    } else if (found->score >= 1 && found->score <= 99) {
+                        found->score++;
+                    }
+                } else {
+                    if (verbose) con_printf("New Move Option Added!\n");
+                    const int32_t weight = mode == 1 && (count > 4 || heavy) ? 0 : 1;
+                    Move opt = book_option(m, weight);
+                    if (opt.castle != 0) set_castle_squares(opt, side == WHITE);
+                    entry->moves.push_back(opt);
+                    changed = true;
+                }
+            } else {
+                if (verbose) con_printf("New Book Entry Added!\n");
+                BookEntry e;
+                e.fen = fen;
+                e.comments = "   // " + comment;
+                e.has_comments = true;
+                Move opt = book_option(m, 1);
+                if (opt.castle != 0) set_castle_squares(opt, side == WHITE);
+                e.moves.push_back(opt);
+                book.entries.push_back(std::move(e));
+                if (index != nullptr) index->emplace(fen, book.entries.size() - 1);
+                changed = true;
+            }
+            if (changed) break;
+        }
+        if (side == WHITE) {
+            if (i > 0) comment += ' ';
+            comment += std::to_string(i / 2 + 1) + ".";
+        }
+        comment += ' ';
+        comment += short_move_text(bd, m);
+        const Board before = bd;
+        make_move(bd, m, side);
+        update_castling(castle, before, m, side);
+        previous = m;
+        last = &previous;
+    }
+
+    if (verbose) {
+        if (!changed) con_printf("No Changes Made!\n");
+        con_printf("Saving Opening Book - ");
+        save_openings(book);
+        con_printf("OK!\n");
+    }
+}
+
+// ---- SCANBOOK ----
+
+// Puts the game history back however the scan ends.
+struct HistoryGuard {
+    std::vector<Move> saved;
+    HistoryGuard() : saved(history, history + HISTORY_SIZE) {}
+    ~HistoryGuard() { std::copy(saved.begin(), saved.end(), history); }
+};
+
+// "%d" within the line: blanks, an optional sign and digits.
+bool line_number(const std::string& line, size_t& pos, int64_t& value) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
+    size_t p = pos;
+    bool negative = false;
+    if (p < line.size() && (line[p] == '-' || line[p] == '+')) negative = line[p++] == '-';
+    if (p >= line.size() || line[p] < '0' || line[p] > '9') return false;
+    int64_t v = 0;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9') {
+        if (v < 1000000) v = v * 10 + (line[p] - '0');
+        p++;
+    }
+    pos = p;
+    value = negative ? -v : v;
+    return true;
+}
+
+enum class LineResult { GAME, END_OF_SCAN };
+
+// Reads one line of coordinate moves into the history from slot 0 and returns how many were
+// stored. A move that is not a move between two squares ends the game there; only a line whose
+// first character is not a file letter ends the scan.
+LineResult read_game_line(const std::string& line, int& count) {
+    count = 0;
+    if (line.empty() || line[0] < 'a' || line[0] > 'h') return LineResult::END_OF_SCAN;
+    Board bd = reset_board();
+    size_t pos = 0;
+    int side = WHITE;
+    while (count < HISTORY_SIZE && pos < line.size()) {
+        const char from_file = line[pos++];
+        int64_t from_rank = 0, to_rank = 0;
+        if (!line_number(line, pos, from_rank) || pos >= line.size()) break;
+        const char to_file = line[pos++];
+        if (!line_number(line, pos, to_rank)) break;
+        Move m = {};
+        m.fx = from_file - 'a';
+        m.tx = to_file - 'a';
+        m.fy = static_cast<int32_t>(8 - from_rank);
+        m.ty = static_cast<int32_t>(8 - to_rank);
+        if (from_rank < 1 || from_rank > 8 || to_rank < 1 || to_rank > 8 || !on_board(m.fx, m.fy) ||
+            !on_board(m.tx, m.ty))
+            break;
+        const int32_t piece = bd.squares[m.fy * 8 + m.fx];
+        const int32_t kind = piece < 0 ? -piece : piece;
+        const int back = side == WHITE ? 7 : 0;
+        // Only the king can castle, and a pawn stepping aside onto an empty square takes
+        // en passant; without these the replayed boards would drift from the game.
+        if (kind == KING && m.fx == 4 && m.fy == back && m.ty == back && (m.tx == 6 || m.tx == 2))
+            m.castle = m.tx == 6 ? 1 : 2;
+        if (kind == PAWN && m.fx != m.tx && bd.squares[m.ty * 8 + m.tx] == 0) m.ep = m.fx - m.tx;
+        history[count++] = m;
+        make_move(bd, m, side);
+        side = 3 - side;
+        if (pos >= line.size() || line[pos] != ' ') break;
+        pos++;
+        if (pos >= line.size()) break;
+    }
+    return LineResult::GAME;
+}
+
+// ---- SELFTEST ----
+
+bool studiable(Board& bd, int side) {
+    int kings[2] = {0, 0};
+    for (int sq = 0; sq < 64; sq++) {
+        const int32_t code = bd.squares[sq];
+        if (code == KING) kings[0]++;
+        if (code == -KING) kings[1]++;
+        if ((code == PAWN || code == -PAWN) && (sq < 8 || sq >= 56)) return false;
+    }
+    return kings[0] == 1 && kings[1] == 1 && in_check(bd, 3 - side) == 0;
+}
+
+int64_t total_weight(const BookEntry& e) {
+    int64_t total = 0;
+    for (const Move& m : e.moves) total += m.score;
+    return total;
+}
+
+void study_entry(const BookEntry& e, int number, int32_t seconds) {
+    con_printf("\nStudying position #%d = %s\n", number, e.fen.c_str());
+    Board bd = get_board_fen(e.fen.c_str());
+    for (const Move& opt : e.moves) {
+        Move shown = opt;
+        if (on_board(opt.tx, opt.ty)) shown.captured = bd.squares[opt.ty * 8 + opt.tx];
+        printmove(&shown);
+        con_printf("{%d} ", opt.score);
+    }
+    con_printf("\n");
+
+    const size_t space = e.fen.find(' ');
+    const std::string rest = space == std::string::npos ? "" : e.fen.substr(space);
+    const int side = rest.find('w') != std::string::npos ? WHITE : BLACK;
+    recount_pieces(bd);
+    if (!studiable(bd, side)) {
+        con_printf("Not a Legal Position - Not Studied!\n");
+        return;
+    }
+    if (search.ctx[0].lists == nullptr) init_search();
+    SearchContext& ctx = search.ctx[0];
+    PosLists* lists = ctx.lists;
+    ctx = SearchContext{};
+    ctx.lists = lists;
+    ctx.side = side;
+    ctx.skill = 12;
+    ctx.quiesce_base = 1;
+    ctx.castle_wk = rest.find('K') != std::string::npos;
+    ctx.castle_wq = rest.find('Q') != std::string::npos;
+    ctx.castle_bk = rest.find('k') != std::string::npos;
+    ctx.castle_bq = rest.find('q') != std::string::npos;
+    ctx.last_move = nullptr;
+    ctx.white_points = side_points(bd, WHITE);
+    ctx.black_points = side_points(bd, BLACK);
+    ctx.total_points = ctx.white_points + ctx.black_points;
+    ctx.time_allowance = seconds * 10;
+    ctx.quiesce_bonus = 0;
+    ctx.under_check = in_check(bd, side);
+    get_poslist(ctx, -1, bd);
+
+    const Move best = comp(bd, 14, 1, 1, 1);
+    con_printf("Suggested Best Move = ");
+    printmove(&best);
+    con_printf("  Move Score = %d\n", best.score);
+
+    const int64_t total = total_weight(e);
+    for (const Move& opt : e.moves) {
+        if (same_book_move(opt, best)) {
+            const int64_t percent = total == 0 ? 0 : opt.score * int64_t{100} / total;
+            con_printf("Book Move! (%lld%%)\n", static_cast<long long>(percent));
+            return;
+        }
+    }
+    con_printf("Does Not Agree With Book!\n");
+}
+
+}  // namespace
 
 std::string book_file_name() {
     return paths.work_path + "/" + "book.dat";
 }
 
 Book load_openings() {
-    return Book{};
+    Book book;
+    const std::string name = book_file_name();
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) {
+        con_printf("Failed to load opening book %s\n", name.c_str());
+        return book;
+    }
+    con_printf("Loading opening book ... ");
+    BookReader in{f};
+    for (;;) {
+        int c = next_char(in);
+        if (c == EOF || c == '#') break;
+        BookEntry entry;
+        entry.has_comments = true;
+        while (c != '$' && c != EOF) {
+            entry.fen += static_cast<char>(c);
+            c = next_char(in);
+        }
+        // A file cut off inside a FEN text ends with the entries before it.
+        if (c == EOF) break;
+        c = next_char(in);
+        while (c != '\n' && c != EOF) {
+            entry.comments += static_cast<char>(c);
+            c = next_char(in);
+        }
+        if (c != EOF) read_moves(in, entry);
+        book.entries.push_back(std::move(entry));
+    }
+    std::fclose(f);
+    con_printf("%ld Positions Loaded OK\n", static_cast<long>(book.entries.size()));
+    return book;
 }
 
-void save_openings(const Book&) {}
+void save_openings(const Book& book) {
+    const std::string name = book_file_name();
+    // Written beside the book and renamed over it, so that a failed write leaves the old
+    // file whole; a folder that takes no new file gets the book written in place.
+    const std::string temp = name + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f != nullptr) {
+        const bool ok = write_book(f, book);
+        if (ok && std::rename(temp.c_str(), name.c_str()) == 0) return;
+        std::remove(temp.c_str());
+    } else {
+        f = std::fopen(name.c_str(), "wb");
+        if (f != nullptr && write_book(f, book)) return;
+    }
+    con_printf("Failed to save opening book %s\n", name.c_str());
+}
 
 void free_openings(Book& book) {
     book.entries.clear();
+    book.entries.shrink_to_fit();
 }
 
-std::optional<Move> check_opening(const Board&, int, const int32_t[4], const Move*, const Book&) {
-    return std::nullopt;
+std::optional<Move> check_opening(const Board& bd, int side, const int32_t castle[4],
+                                  const Move* last, const Book& book) {
+    if (book.entries.empty()) return std::nullopt;
+    const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
+    if (e == nullptr || e->moves.empty()) return std::nullopt;
+    int64_t sum = 0, positive = 0;
+    for (const Move& m : e->moves) {
+        sum += m.score;
+        if (m.score > 0) positive += m.score;
+    }
+    if (sum <= 0) return std::nullopt;
+    // Negative weights mark moves never to play; they take no share of the choice.
+    int64_t r = platform.random();
+    if (positive > std::numeric_limits<int32_t>::max())
+        r = (r << 31) | static_cast<int64_t>(platform.random());
+    r %= positive;
+    const Move* chosen = nullptr;
+    for (const Move& m : e->moves) {
+        if (m.score <= 0) continue;
+        r -= m.score;
+        if (r < 0) {
+            chosen = &m;
+            break;
+        }
+    }
+    if (chosen == nullptr) return std::nullopt;
+    Move best = book_option(*chosen, 0);
+    best.captured = bd.squares[best.ty * 8 + best.tx];
+    best.score = static_cast<int32_t>(chosen->score * int64_t{100} / positive);
+    return best;
 }
 
-int book_move_status(const Board&, int, const int32_t[4], const Move*, const Move*, const Book&) {
+int book_move_status(const Board& bd, int side, const int32_t castle[4], const Move* last,
+                     const Move* mv, const Book& book) {
+    if (book.entries.empty() || mv == nullptr) return 0;
+    const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
+    if (e == nullptr) return 0;
+    for (const Move& opt : e->moves)
+        if (same_book_move(opt, *mv)) return opt.score > 0 ? 1 : -1;
     return 0;
 }
 
-void learn_opening(int, int, Book&, int) {}
+void learn_opening(int loser, int moves, Book& book, int mode) {
+    learn_game(loser, moves, book, mode, nullptr);
+}
 
-void scan_book(Book&) {}
+void scan_book(Book& book) {
+    const DialogResult chosen = file_dialog(DIALOG_SCANBOOK);
+    std::FILE* f = std::fopen(chosen.path.c_str(), "rb");
+    if (f == nullptr) {
+        out_printf("\n!!! Cannot Open File !!!");
+        out_flush();
+        return;
+    }
+    con_printf("\nScanning File ");
+    HistoryGuard guard;
+    FenIndex index;
+    for (size_t i = 0; i < book.entries.size(); i++) index.emplace(book.entries[i].fen, i);
 
-void book_selftest(const Book&) {}
+    std::string line;
+    for (;;) {
+        line.clear();
+        int c = std::getc(f);
+        if (c == EOF) break;
+        while (c != '\n' && c != EOF) {
+            line += static_cast<char>(c);
+            c = std::getc(f);
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        int count = 0;
+        if (read_game_line(line, count) == LineResult::END_OF_SCAN) break;
+        if (count == 0) continue;
+        // Side to move after the last move, and the move number it is played at.
+        const int side = count % 2 == 0 ? WHITE : BLACK;
+        const int move_number = count / 2 + 1;
+        con_printf(".");
+        learn_game(side, move_number, book, 1, &index);
+    }
+    std::fclose(f);
+    out_puts("\nBook Scanned O.K.");
+    out_flush();
+    save_openings(book);
+}
+
+void book_selftest(const Book& book) {
+    int32_t seconds = 0, max_weight = 0, skip = 0, study = 0;
+    con_printf("Thinking time (s) : ");
+    read_int(seconds);
+    con_printf("Ignore Entries with > # Total Weighting : ");
+    read_int(max_weight);
+    con_printf("Ignore first # entries : ");
+    read_int(skip);
+    con_printf("Number of Entries to Study : ");
+    read_int(study);
+    if (skip > 0) con_printf("Ignoring ");
+    // Tenths of a second must fit the allowance field.
+    if (seconds < 0) seconds = 0;
+    if (seconds > 100000000) seconds = 100000000;
+
+    if (!book.entries.empty() && study > 0) {
+        int studied = 0;
+        bool skipping = false;
+        int number = 0;
+        for (const BookEntry& e : book.entries) {
+            if (studied >= study) break;
+            number++;
+            if (number <= skip) {
+                con_printf(".");
+                continue;
+            }
+            if (total_weight(e) > max_weight) {
+                if (!skipping) con_printf("Ignoring ");
+                skipping = true;
+                con_printf(".");
+                continue;
+            }
+            skipping = false;
+            studied++;
+            study_entry(e, number, seconds);
+        }
+    }
+    con_printf("Study Finished!\n");
+}

@@ -499,4 +499,38 @@ TEST_F(EpdRun, MalformedLineStopsTheRunWithoutSummary) {
     EXPECT_EQ(cap.err.find("Result"), std::string::npos);
 }
 
+TEST_F(EpdRun, UnplayableLinesAreRefusedAndTheRunGoesOn) {
+    const std::string lines[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - bm e4;",  // nine ranks
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4;",    // nine files
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - bm e4;",     // seven files
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - bm e4;",    // unknown letter
+        std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB") + '\0' + "R w - - bm e4;",
+        "4k3/8/8/8/8/8/8/4KK2 w - - bm Kd2;",             // two white kings
+        "P3k3/8/8/8/8/8/8/4K3 w - - bm Kd2;",             // a pawn on the last rank
+        "QQQQkQQQ/QQQQQQQQ/8/8/8/8/8/4K3 w - - bm Kd2;",  // more queens than a game makes
+        "4k3/8/8/8/8/8/8/4R1K1 w - - bm Kh2;",            // Black in check, White to move
+        "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;",
+    };
+    std::string suite;
+    for (const std::string& line : lines) suite += line + "\n";
+    write_file(folder + "/tests/odd.epd", suite);
+    Capture cap;
+    input_from_string("odd 1 no\n");
+    run_epd(12, 12, 1, 10, 1);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 5; i++)
+        expected.push_back("Test #" + std::to_string(i) +
+                           " : line refused (the placement is not a board)");
+    for (int i = 6; i <= 9; i++)
+        expected.push_back("Test #" + std::to_string(i) +
+                           " : line refused (not a playable position)");
+    expected.push_back("Test #10 : White to play");
+    expected.push_back("---Answer: Ra8#     **-Correct-**");
+    expected.push_back("Correct So Far: 1[1]/1");
+    expected.push_back("Result: 1[1]/1  (100%)[100%]");
+    EXPECT_EQ(report_lines(cap.err), expected) << cap.err;
+    EXPECT_EQ(cap.err.find("BAD FEN"), std::string::npos);
+}
+
 }  // namespace

@@ -42,6 +42,11 @@ void fen_command() {
     std::string rights;
     do rights = read_word();
     while (rights.empty() || rights.size() > 4);
+    // The rest of a whole FEN line (en-passant field and counters) is left for the loop, which
+    // ignores it when it starts with "-"; the blank before it is not part of it.
+    int c = input_getc();
+    while (c == ' ' || c == '\t') c = input_getc();
+    input_ungetc(c);
 
     std::string reason = unplayable_reason(bd.squares, side);
     if (!reason.empty()) {

@@ -264,7 +264,7 @@ TEST(ParseEpd, FieldsBeyondTheirRoomAreRefused) {
 int64_t fake_cpu_now = 0;
 
 int64_t fake_cpu_microseconds() {
-    fake_cpu_now += 1000;
+    fake_cpu_now += 5000;
     return fake_cpu_now;
 }
 

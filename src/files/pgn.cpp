@@ -1,21 +1,653 @@
 #include "files/pgn.h"
 
-void export_pgn(int, int) {}
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/rules.h"
+#include "io/console.h"
+#include "io/dialog.h"
+#include "io/input.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr size_t TOKEN_BUFFER = 1024;  // longest move token kept, terminator included
+
+// ---------------------------------------------------------------------------------------------
+// Lines of the file
+
+int peek_char(std::FILE* f) {
+    int c = std::fgetc(f);
+    if (c != EOF) std::ungetc(c, f);
+    return c;
+}
+
+void skip_rest_of_line(std::FILE* f) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+}
+
+// Skips the lines before the first game's tags.
+void skip_to_tags(std::FILE* f) {
+    int c;
+    while ((c = peek_char(f)) != EOF && c != '[') skip_rest_of_line(f);
+}
+
+// Skips one game from its first tag line: the tag lines, then the movetext up to the next "["
+// that does not stand in a comment (the next game's tags), which is left unread. Comments are
+// followed the way the movetext reader follows them, so both agree on where a game ends.
+void skip_one_game(std::FILE* f) {
+    while (peek_char(f) == '[') skip_rest_of_line(f);
+    int depth = 0;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (depth > 0) {
+            if (c == '{') ++depth;
+            if (c == '}') --depth;
+        } else if (c == '{') {
+            depth = 1;
+        } else if (c == ';') {
+            skip_rest_of_line(f);
+        } else if (c == '[') {
+            std::ungetc(c, f);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Legal moves of a position, to check every move read from a file
+
+struct ReplayState {
+    Board bd;
+    int side;
+    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
+    Move last;
+    bool has_last;
+};
+
+ReplayState start_replay() {
+    ReplayState st;
+    st.bd = reset_board();
+    st.side = WHITE;
+    for (int32_t& r : st.castle) r = 1;
+    st.last = NO_MOVE;
+    st.has_last = false;
+    return st;
+}
+
+bool on_board(int x, int y) {
+    return x >= 0 && x < 8 && y >= 0 && y < 8;
+}
+
+int piece_side(int code) {
+    return code > 0 ? WHITE : code < 0 ? BLACK : 0;
+}
+
+struct MoveSet {
+    int count = 0;
+    Move moves[MAX_MOVES];
+};
+
+void add_if_legal(ReplayState& st, Move mv, MoveSet& out) {
+    if (out.count >= MAX_MOVES) return;
+    make_move(st.bd, mv, st.side);
+    bool legal = in_check(st.bd, st.side) == 0;
+    unmake_move(st.bd, mv, st.side);
+    if (legal) out.moves[out.count++] = mv;
+}
+
+Move plain_move(int fx, int fy, int tx, int ty) {
+    Move mv = NO_MOVE;
+    mv.fx = fx;
+    mv.fy = fy;
+    mv.tx = tx;
+    mv.ty = ty;
+    return mv;
+}
+
+void pawn_moves(ReplayState& st, int x, int y, MoveSet& out) {
+    int side = st.side;
+    int dir = side == WHITE ? -1 : 1;
+    int start_row = side == WHITE ? 6 : 1;
+    int last_row = side == WHITE ? 0 : 7;
+    int sign = side == WHITE ? 1 : -1;
+    const int32_t* sq = st.bd.squares;
+    auto add = [&](int tx, int ty) {
+        if (ty == last_row) {
+            for (int piece : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+                Move mv = plain_move(x, y, tx, ty);
+                mv.promotion = sign * piece;
+                add_if_legal(st, mv, out);
+            }
+        } else {
+            add_if_legal(st, plain_move(x, y, tx, ty), out);
+        }
+    };
+    int ny = y + dir;
+    if (!on_board(x, ny)) return;
+    if (sq[ny * 8 + x] == 0) {
+        add(x, ny);
+        if (y == start_row && sq[(ny + dir) * 8 + x] == 0) add(x, ny + dir);
+    }
+    for (int dx : {-1, 1}) {
+        int tx = x + dx;
+        if (!on_board(tx, ny)) continue;
+        if (piece_side(sq[ny * 8 + tx]) == 3 - side) add(tx, ny);
+    }
+    // En passant: the last move was a double step of an enemy pawn to the square beside us.
+    const Move& l = st.last;
+    if (st.has_last && l.fx >= 0 && l.castle == 0 && l.fx == l.tx &&
+        (l.fy - l.ty == 2 || l.ty - l.fy == 2) && l.ty == y && (l.tx == x - 1 || l.tx == x + 1) &&
+        sq[l.ty * 8 + l.tx] == -sign && sq[ny * 8 + l.tx] == 0) {
+        Move mv = plain_move(x, y, l.tx, ny);
+        mv.ep = x - l.tx;
+        add_if_legal(st, mv, out);
+    }
+}
+
+const int knight_steps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+// Rook lines first, then bishop lines: a queen and a king use all eight.
+const int line_steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+
+void piece_moves(ReplayState& st, int x, int y, int kind, MoveSet& out) {
+    const auto& knight = knight_steps;
+    const auto& lines = line_steps;
+    const int32_t* sq = st.bd.squares;
+    auto target_ok = [&](int tx, int ty) { return piece_side(sq[ty * 8 + tx]) != st.side; };
+    if (kind == KNIGHT) {
+        for (const auto& d : knight) {
+            int tx = x + d[0], ty = y + d[1];
+            if (on_board(tx, ty) && target_ok(tx, ty))
+                add_if_legal(st, plain_move(x, y, tx, ty), out);
+        }
+        return;
+    }
+    int first = kind == BISHOP ? 4 : 0;
+    int last = kind == ROOK ? 4 : 8;
+    bool slides = kind != KING;
+    for (int d = first; d < last; ++d) {
+        int tx = x + lines[d][0], ty = y + lines[d][1];
+        while (on_board(tx, ty)) {
+            if (target_ok(tx, ty)) add_if_legal(st, plain_move(x, y, tx, ty), out);
+            if (sq[ty * 8 + tx] != 0 || !slides) break;
+            tx += lines[d][0];
+            ty += lines[d][1];
+        }
+    }
+}
+
+// Every legal move of the side to move, in board order of the from-squares; castling as the
+// king's move with its castle field.
+void legal_moves(ReplayState& st, MoveSet& out) {
+    out.count = 0;
+    int sign = st.side == WHITE ? 1 : -1;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            int code = st.bd.squares[y * 8 + x] * sign;
+            if (code <= 0) continue;
+            if (code == PAWN)
+                pawn_moves(st, x, y, out);
+            else
+                piece_moves(st, x, y, code, out);
+        }
+    }
+    int row = st.side == WHITE ? 7 : 0;
+    int ks = st.side == WHITE ? 0 : 2;
+    for (int wing = 1; wing <= 2; ++wing) {
+        if (castle_legal(st.side, wing, st.bd, st.castle[ks], st.castle[ks + 1]) != 1) continue;
+        if (out.count >= MAX_MOVES) break;
+        Move mv = plain_move(4, row, wing == 1 ? 6 : 2, row);
+        mv.castle = wing;
+        out.moves[out.count++] = mv;
+    }
+}
+
+// The castling rights after a move, as a chess player keeps them: a king move or castling
+// loses both, a rook leaving its corner or captured on it loses that wing.
+void update_rights(int32_t castle[4], const Move& mv, int side, const Board& after) {
+    int base = side == WHITE ? 0 : 2;
+    int sign = side == WHITE ? 1 : -1;
+    if (mv.castle != 0 || after.squares[mv.ty * 8 + mv.tx] == sign * KING)
+        castle[base] = castle[base + 1] = 0;
+    auto corner = [&](int x, int y) {
+        if (y == 7 && x == 7) castle[0] = 0;
+        if (y == 7 && x == 0) castle[1] = 0;
+        if (y == 0 && x == 7) castle[2] = 0;
+        if (y == 0 && x == 0) castle[3] = 0;
+    };
+    if (mv.castle == 0) {
+        corner(mv.fx, mv.fy);
+        corner(mv.tx, mv.ty);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading one move token
+
+enum class TokenKind { SKIP, MOVE, FAILED };
+
+bool is_file(char c) {
+    return c >= 'a' && c <= 'h';
+}
+bool is_rank(char c) {
+    return c >= '1' && c <= '8';
+}
+
+int piece_letter(char c) {
+    switch (c) {
+        case 'R':
+            return ROOK;
+        case 'N':
+            return KNIGHT;
+        case 'B':
+            return BISHOP;
+        case 'Q':
+            return QUEEN;
+        case 'K':
+            return KING;
+        default:
+            return 0;
+    }
+}
+
+bool is_result(const std::string& t) {
+    return t.find("1-0") != std::string::npos || t.find("0-1") != std::string::npos ||
+           t.find("1/2") != std::string::npos || t == "*";
+}
+
+// What a move token asks for: a castling wing, or a piece (PAWN for a pawn move) going to a
+// square, with the optional from-file, from-rank and promotion.
+struct MoveText {
+    int wing = 0;
+    int piece = 0;
+    int from_x = -1;
+    int from_y = -1;
+    int to_x = -1;
+    int to_y = -1;
+    int promotion = 0;  // unsigned piece code
+};
+
+// Parses the part of a token after any move number; false when it is no move of any kind.
+bool parse_move_text(std::string t, MoveText& m) {
+    // Check, mate and annotation signs after the move carry nothing for the move itself.
+    while (!t.empty() && std::strchr("+#!?", t.back()) != nullptr) t.pop_back();
+    if (t.empty()) return false;
+    if (t[0] == 'O' || t[0] == 'o' || t[0] == '0') {
+        int rings = 0;
+        for (char c : t) {
+            if (c == 'O' || c == 'o' || c == '0')
+                ++rings;
+            else if (c != '-')
+                return false;
+        }
+        if (rings != 2 && rings != 3) return false;
+        m.wing = rings == 2 ? 1 : 2;
+        return true;
+    }
+    size_t i = 0;
+    m.piece = piece_letter(t[0]);
+    if (m.piece != 0)
+        i = 1;
+    else
+        m.piece = PAWN;
+    // The destination is the last square written; what stands before it may name the from-file
+    // and from-rank, what follows it a promotion.
+    size_t dest = std::string::npos;
+    for (size_t k = i; k + 1 < t.size(); ++k)
+        if (is_file(t[k]) && is_rank(t[k + 1])) dest = k;
+    if (dest == std::string::npos) return false;
+    m.to_x = t[dest] - 'a';
+    m.to_y = '8' - t[dest + 1];
+    size_t k = i;
+    if (k < dest && is_file(t[k])) m.from_x = t[k++] - 'a';
+    if (k < dest && is_rank(t[k])) m.from_y = '8' - t[k++];
+    if (k < dest && (t[k] == 'x' || t[k] == ':' || t[k] == '-')) ++k;
+    if (k != dest) return false;
+    std::string rest = t.substr(dest + 2);
+    if (m.piece == PAWN) {
+        if (!rest.empty() && (rest[0] == '=' || rest[0] == '(' || rest[0] == '/')) {
+            if (rest.size() < 2) return false;
+            m.promotion =
+                piece_letter(static_cast<char>(std::toupper(static_cast<unsigned char>(rest[1]))));
+            if (m.promotion == 0 || m.promotion == KING) return false;
+        } else if (!rest.empty()) {
+            // old files write d1Q
+            m.promotion =
+                piece_letter(static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+            if (m.promotion == 0 || m.promotion == KING) return false;
+        }
+    }
+    return true;
+}
+
+bool matches(const MoveText& m, const Move& mv, const Board& bd, int side) {
+    if (m.wing != 0) return mv.castle == m.wing;
+    if (mv.tx != m.to_x || mv.ty != m.to_y) return false;
+    int code = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
+    if (code != m.piece) return false;
+    if (m.from_x >= 0 && mv.fx != m.from_x) return false;
+    if (m.from_y >= 0 && mv.fy != m.from_y) return false;
+    if (m.piece == PAWN) {
+        if (m.from_x < 0 && mv.fx != mv.tx) return false;  // a capture names its file
+        if (mv.promotion != 0) {
+            int want = m.promotion != 0 ? m.promotion : QUEEN;
+            if (mv.promotion != (side == WHITE ? want : -want)) return false;
+        } else if (m.promotion != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads one token of the movetext. A readable move is played on the replay board and stored.
+TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move>& moves) {
+    std::string t = token;
+    // "12.", "12...", and "12.Nf3" glued to its move: the move is what follows the dots.
+    size_t digits = 0;
+    while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits]))) ++digits;
+    if (digits > 0 && digits < t.size() && t[digits] == '.') {
+        size_t dots = digits;
+        while (dots < t.size() && t[dots] == '.') ++dots;
+        t = t.substr(dots);
+        if (t.empty()) return TokenKind::SKIP;
+    }
+    // An en-passant capture may carry its mark: "exd6ep", "exd6e.p.".
+    for (const char* mark : {"e.p.", "ep"}) {
+        size_t n = std::strlen(mark);
+        if (t.size() > n + 1 && t.compare(t.size() - n, n, mark) == 0 &&
+            is_rank(t[t.size() - n - 1]))
+            t.erase(t.size() - n);
+    }
+    if (t.size() < 2 || t.find('.') != std::string::npos || t == "ep") return TokenKind::SKIP;
+    if (is_result(t) || t[0] == '$') return TokenKind::SKIP;
+
+    MoveText m;
+    bool parsed = parse_move_text(t, m);
+    MoveSet legal;
+    legal_moves(st, legal);
+    const Move* found = nullptr;
+    if (parsed) {
+        for (int i = 0; i < legal.count && !found; ++i)
+            if (matches(m, legal.moves[i], st.bd, st.side)) found = &legal.moves[i];
+    }
+    if (!found) {
+        bool piece = parsed ? m.wing == 0 && m.piece != PAWN : piece_letter(t[0]) != 0;
+        bool castle = parsed ? m.wing != 0 : t[0] == 'O' || t[0] == 'o' || t[0] == '0';
+        if (piece)
+            con_printf("Problem in PGN - Move %s unresolved\n", token.c_str());
+        else if (!castle && !parsed)
+            con_printf("Strange Pawn Move in PGN : %s\n", token.c_str());
+        con_printf("Error in parsing move %s!\n", token.c_str());
+        return TokenKind::FAILED;
+    }
+    if (static_cast<int>(moves.size()) >= HISTORY_SIZE) {
+        con_printf("Error in parsing move %s!\n", token.c_str());  // more than a game can hold
+        return TokenKind::FAILED;
+    }
+    Move mv = *found;
+    make_move(st.bd, mv, st.side);
+    update_rights(st.castle, mv, st.side, st.bd);
+    moves.push_back(mv);
+    st.last = mv;
+    st.has_last = true;
+    st.side = 3 - st.side;
+    return TokenKind::MOVE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding the movetext
+
+// Skips what comes before a game's moves: the lines before its tags, the tag lines and blank
+// lines. The movetext is the first other line after the tags, or a line beginning "1." when
+// the game has no tags. False when the file ends first or the next game's tags begin.
+bool find_movetext(std::FILE* f) {
+    bool seen_tags = false;
+    bool after_tags = false;  // a line that is not a tag has followed the tags
+    for (;;) {
+        int c = peek_char(f);
+        if (c == EOF) return false;
+        if (c == '[') {
+            if (after_tags) return false;  // a game without moves; the next one begins here
+            seen_tags = true;
+            skip_rest_of_line(f);
+            continue;
+        }
+        while (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            std::fgetc(f);
+            c = peek_char(f);
+        }
+        if (c == '\n' || c == EOF) {
+            if (seen_tags) after_tags = true;
+            skip_rest_of_line(f);
+            continue;
+        }
+        if (c == '%') {  // an escape line
+            skip_rest_of_line(f);
+            continue;
+        }
+        if (seen_tags) return true;
+        std::fgetc(f);
+        if (c == '1' && peek_char(f) == '.') {
+            std::fgetc(f);  // the "1." goes with it; the first move follows
+            return true;
+        }
+        skip_rest_of_line(f);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<std::vector<Move>> read_pgn_game(std::FILE* file) {
+    if (!find_movetext(file)) return std::nullopt;
+
+    ReplayState st = start_replay();
+    std::vector<Move> moves;
+    std::string token;
+    bool overflow = false;
+    int braces = 0;      // depth of comments in braces
+    int variations = 0;  // depth of variations in parentheses
+    bool mate_seen = false;
+
+    // Ends the token at a separator; false when reading must stop.
+    auto finish_token = [&]() -> int {
+        if (token.empty()) return 1;
+        std::string t;
+        t.swap(token);
+        bool mate = mate_seen;
+        mate_seen = false;
+        if (overflow) {
+            overflow = false;
+            con_printf("Error in parsing move %s!\n", t.c_str());
+            return -1;
+        }
+        TokenKind kind = read_token(t, st, moves);
+        if (kind == TokenKind::FAILED) return -1;
+        if (kind == TokenKind::MOVE && mate) return 0;
+        return 1;
+    };
+
+    int c;
+    int outcome = 1;  // 1 go on, 0 the game ended after a mate, -1 an unreadable move
+    while (outcome == 1 && (c = std::fgetc(file)) != EOF) {
+        if (braces > 0) {
+            if (c == '{') ++braces;
+            if (c == '}') --braces;
+            continue;
+        }
+        if (c == '{' || c == '}' || c == '(' || c == ')' || c == ';' || c == '[' || c <= 33) {
+            if (variations == 0) outcome = finish_token();
+            token.clear();
+            mate_seen = false;
+            if (c == '[') {
+                std::ungetc(c, file);  // the next game's tags
+                break;
+            }
+            if (outcome != 1) {
+                if (outcome == 0 && c != '\n') skip_rest_of_line(file);  // after the mate
+                break;
+            }
+            if (c == '{') {
+                braces = 1;
+            } else if (c == '}') {
+                con_printf("Bad Bracket Formation in PGN!\n");
+            } else if (c == '(') {
+                ++variations;
+            } else if (c == ')') {
+                if (variations > 0)
+                    --variations;
+                else
+                    con_printf("Bad Bracket Formation in PGN!\n");
+            } else if (c == ';') {
+                skip_rest_of_line(file);
+            }
+            continue;
+        }
+        if (variations > 0) continue;  // moves of a variation are never played
+        if (c == '#') mate_seen = true;
+        if (token.size() + 1 < TOKEN_BUFFER)
+            token += static_cast<char>(c);
+        else
+            overflow = true;
+    }
+    if (outcome == 1 && variations == 0) outcome = finish_token();
+    if (outcome < 0) return std::nullopt;
+    return moves;
+}
+
+int count_pgn_games(std::FILE* file) {
+    skip_to_tags(file);
+    int games = 0;
+    while (peek_char(file) == '[') {
+        skip_one_game(file);
+        ++games;
+    }
+    return games;
+}
+
+void skip_pgn_games(std::FILE* file, int games) {
+    skip_to_tags(file);
+    for (int i = 0; i < games && peek_char(file) == '['; ++i) skip_one_game(file);
+}
+
+int ask_game_number(int games, bool allow_all) {
+    if (games <= 1) return 1;
+    int lowest = allow_all ? 0 : 1;
+    for (;;) {
+        if (allow_all)
+            con_printf("Load Which Game Number? [1-%d, 0=all] : ", games);
+        else
+            con_printf("Load Which Game Number? [1-%d] : ", games);
+        int32_t n = 0;
+        if (read_int(n) && n >= lowest && n <= games) return n;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void export_pgn(int move_number, int side) {
+    DialogResult name = file_dialog(DIALOG_EXPORT);
+    FilePtr file(std::fopen(name.path.c_str(), "w"));
+    if (!file) {
+        con_printf("\n!! CANNOT OPEN FILE !!");
+        return;
+    }
+    std::FILE* f = file.get();
+    int played = 2 * move_number - 1 - (side == WHITE ? 1 : 0);
+    if (played > HISTORY_SIZE) played = HISTORY_SIZE;
+    auto write_move = [&](int index) {
+        const Move& m = history[index];
+        int mover = index % 2 == 0 ? WHITE : BLACK;
+        int fx = m.fx, fy = m.fy, tx = m.tx, ty = m.ty;
+        if (m.castle != 0) {  // the king's move, whatever the entry's squares hold
+            fx = 4;
+            tx = m.castle == 1 ? 6 : 2;
+            fy = ty = mover == WHITE ? 7 : 0;
+        }
+        if (fx < 0 || !on_board(fx, fy) || !on_board(tx, ty)) {
+            std::fprintf(f, "... ");  // no move: a position set up with Black to move
+            return;
+        }
+        std::fprintf(f, "%c%d-%c%d ", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty);
+    };
+    for (int i = 0; 2 * i < played; ++i) {
+        if (i % 5 == 4) std::fputc('\n', f);
+        std::fprintf(f, "%d. ", i + 1);
+        write_move(2 * i);
+        if (2 * i + 1 < played) write_move(2 * i + 1);
+    }
+    std::fprintf(f, "\n*");
+    bool failed = std::ferror(f) != 0;
+    failed = std::fclose(file.release()) != 0 || failed;
+    if (failed) {
+        con_printf("\n!! CANNOT OPEN FILE !!");
+        return;
+    }
+    out_puts("\nFile Exported O.K.!");
+    out_flush();
+}
 
 std::optional<GameRecord> import_pgn() {
-    return std::nullopt;
-}
+    DialogResult name = file_dialog(DIALOG_IMPORT);
+    FilePtr file(std::fopen(name.path.c_str(), "r"));
+    if (!file) {
+        out_printf("\n!!! Cannot Open File !!!");
+        out_flush();
+        return std::nullopt;
+    }
+    int games = count_pgn_games(file.get());
+    std::rewind(file.get());
+    int chosen = ask_game_number(games, false);
+    if (chosen > 1) skip_pgn_games(file.get(), chosen - 1);
+    std::optional<std::vector<Move>> moves = read_pgn_game(file.get());
+    file.reset();
 
-std::optional<std::vector<Move>> read_pgn_game(std::FILE*) {
-    return std::nullopt;
-}
-
-int count_pgn_games(std::FILE*) {
-    return 0;
-}
-
-void skip_pgn_games(std::FILE*, int) {}
-
-int ask_game_number(int games, bool) {
-    return games > 0 ? 1 : 0;
+    // Replay on a fresh board; an unreadable game leaves the initial position.
+    Board bd = reset_board();
+    int side = WHITE;
+    int move_number = 1;
+    int32_t castle[4] = {1, 1, 1, 1};
+    if (moves) {
+        for (Move mv : *moves) {
+            make_move(bd, mv, side);
+            int base = side == WHITE ? 0 : 2;
+            int on_to = bd.squares[mv.ty * 8 + mv.tx];
+            if (mv.castle != 0) castle[base] = castle[base + 1] = 0;
+            if (on_to == KING) castle[0] = castle[1] = 0;
+            if (on_to == -KING) castle[2] = castle[3] = 0;
+            if (mv.fx == 0 && mv.fy == 7) castle[1] = 0;
+            if (mv.fx == 7 && mv.fy == 7) castle[0] = 0;
+            if (mv.fx == 0 && mv.fy == 0) castle[3] = 0;
+            if (mv.fx == 7 && mv.fy == 0) castle[2] = 0;
+            Move& h = history[2 * (move_number - 1) + (side - 1)];
+            h = NO_MOVE;
+            h.fx = mv.fx;
+            h.fy = mv.fy;
+            h.tx = mv.tx;
+            h.ty = mv.ty;
+            h.castle = mv.castle;
+            h.ep = mv.ep;
+            h.promotion = mv.promotion;
+            h.captured = mv.captured;
+            h.score = 0;
+            if (side == BLACK) ++move_number;
+            side = 3 - side;
+        }
+    }
+    GameRecord g{};
+    g.move_number = move_number;
+    g.side_to_move = side;
+    for (int i = 0; i < 64; ++i) g.squares[i] = bd.squares[i];
+    for (int i = 0; i < 4; ++i) g.castle[i] = castle[i];
+    return g;
 }

@@ -1,20 +1,402 @@
 #include "search/movegen.h"
 
-int gen_moves(Board&, int, int, int, const Move*, int, int) {
+#include <cstdlib>
+
+#include "board/display.h"
+#include "board/movelist.h"
+#include "board/poslist.h"
+#include "board/rules.h"
+#include "eval/eval.h"
+#include "io/console.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+namespace {
+
+// What a generator keeps of each piece's targets.
+enum GenMode { GEN_ALL, GEN_CAPTURES, GEN_TACTICAL };
+
+struct Step {
+    int dx;
+    int dy;
+};
+
+constexpr Step ROOK_STEPS[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr Step BISHOP_STEPS[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+constexpr Step KNIGHT_STEPS[8] = {{1, -2},  {1, 2},  {2, -1},  {2, 1},
+                                  {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
+
+inline bool on_board(int x, int y) {
+    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
+}
+
+inline int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+inline bool is_enemy(int piece, int side) {
+    return side == WHITE ? piece < 0 : piece > 0;
+}
+
+// Everything one generator call needs while it walks the pieces.
+struct Gen {
+    Board& bd;
+    MoveList& list;
+    int side;
+    int full;  // exact in-check test per target instead of the pin test
+    int kx;    // the enemy king, for the checking-move rules
+    int ky;
+    int mode;
+};
+
+// Every square strictly between two squares on one line is empty.
+bool line_clear(const int32_t* sq, int x1, int y1, int x2, int y2) {
+    int dx = sign(x2 - x1);
+    int dy = sign(y2 - y1);
+    int x = x1 + dx;
+    int y = y1 + dy;
+    while (x != x2 || y != y2) {
+        if (sq[y * 8 + x] != 0) return false;
+        x += dx;
+        y += dy;
+    }
+    return true;
+}
+
+// Whether a rook-like (orth) or bishop-like (diag) piece on (x, y) would attack (kx, ky).
+bool slider_would_check(const int32_t* sq, int x, int y, int kx, int ky, bool orth, bool diag) {
+    int dx = kx - x;
+    int dy = ky - y;
+    if (dx == 0 && dy == 0) return false;
+    bool line = (orth && (dx == 0 || dy == 0)) || (diag && std::abs(dx) == std::abs(dy));
+    return line && line_clear(sq, x, y, kx, ky);
+}
+
+// Places the piece on the target, tests the mover's king, restores. True when legal.
+bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
+    int32_t* sq = g.bd.squares;
+    int from = fy * 8 + fx;
+    int to = ty * 8 + tx;
+    int piece = sq[from];
+    int victim = sq[to];
+    int vt = std::abs(victim);
+    int opp = 3 - g.side;
+    sq[to] = piece;
+    sq[from] = 0;
+    if (vt >= ROOK && vt <= QUEEN) g.bd.piece_count[opp - 1][vt - 2]--;
+    bool attacked =
+        g.full ? in_check(g.bd, g.side) != 0 : discovered_check(g.bd, g.side, fx, fy, tx, ty) != 0;
+    if (vt >= ROOK && vt <= QUEEN) g.bd.piece_count[opp - 1][vt - 2]++;
+    sq[from] = piece;
+    sq[to] = victim;
+    return !attacked;
+}
+
+inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle, int ep,
+                      int promotion) {
+    Move& m = list.moves[list.count++];
+    m = Move{fx, fy, tx, ty, 0, castle, 0, ep, promotion, 0, 0, 0};
+}
+
+// A legal target becomes one move, or three promotions (queen, knight, bishop; never a rook).
+void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
+    if (g.mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING)) {
+        con_printf("(%d,%d - %d,%d)", fx, fy, tx, ty);
+        print_board(g.bd);
+    }
+    if (!legal_target(g, fx, fy, tx, ty)) return;
+    if (pawn && (ty == 0 || ty == 7)) {
+        int s = g.side == WHITE ? 1 : -1;
+        push_move(g.list, fx, fy, tx, ty, 0, 0, s * QUEEN);
+        push_move(g.list, fx, fy, tx, ty, 0, 0, s * KNIGHT);
+        push_move(g.list, fx, fy, tx, ty, 0, 0, s * BISHOP);
+    } else {
+        push_move(g.list, fx, fy, tx, ty, 0, 0, 0);
+    }
+}
+
+void gen_pawn(Gen& g, int x, int y) {
+    const int32_t* sq = g.bd.squares;
+    int dir = g.side == WHITE ? -1 : 1;
+    int start = g.side == WHITE ? 6 : 1;
+    int ny = y + dir;
+    if (!on_board(x, ny)) return;
+    bool ahead_empty = sq[ny * 8 + x] == 0;
+    bool double_ok = y == start && ahead_empty && sq[(y + 2 * dir) * 8 + x] == 0;
+    if (g.mode == GEN_ALL) {
+        if (double_ok) add_target(g, x, y, x, y + 2 * dir, true);
+        if (ahead_empty) add_target(g, x, y, x, ny, true);
+    }
+    if (x > 0 && is_enemy(sq[ny * 8 + x - 1], g.side)) add_target(g, x, y, x - 1, ny, true);
+    if (x < 7 && is_enemy(sq[ny * 8 + x + 1], g.side)) add_target(g, x, y, x + 1, ny, true);
+    if (g.mode != GEN_TACTICAL || !ahead_empty) return;
+    // Quiet pushes that reach the seventh or eighth rank, or that give check.
+    bool deep = g.side == WHITE ? y <= 2 : y >= 5;
+    bool checks = std::abs(g.kx - x) == 1 && g.ky == ny + dir;
+    if (deep || checks) add_target(g, x, y, x, ny, true);
+    if (double_ok && std::abs(g.kx - x) == 1 && g.ky == y + 3 * dir) {
+        add_target(g, x, y, x, y + 2 * dir, true);
+    }
+}
+
+void gen_knight(Gen& g, int x, int y) {
+    const int32_t* sq = g.bd.squares;
+    for (const Step& s : KNIGHT_STEPS) {
+        int tx = x + s.dx;
+        int ty = y + s.dy;
+        if (!on_board(tx, ty)) continue;
+        int t = sq[ty * 8 + tx];
+        bool take = false;
+        if (t == 0) {
+            if (g.mode == GEN_ALL) {
+                take = true;
+            } else if (g.mode == GEN_TACTICAL) {
+                int ax = std::abs(g.kx - tx);
+                int ay = std::abs(g.ky - ty);
+                take = (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
+            }
+        } else {
+            take = is_enemy(t, g.side);
+        }
+        if (take) add_target(g, x, y, tx, ty, false);
+    }
+}
+
+void gen_slider(Gen& g, int x, int y, const Step* steps, int count, bool orth, bool diag) {
+    const int32_t* sq = g.bd.squares;
+    for (int i = 0; i < count; i++) {
+        int tx = x + steps[i].dx;
+        int ty = y + steps[i].dy;
+        while (on_board(tx, ty)) {
+            int t = sq[ty * 8 + tx];
+            if (t != 0) {
+                if (is_enemy(t, g.side)) add_target(g, x, y, tx, ty, false);
+                break;
+            }
+            if (g.mode == GEN_ALL || (g.mode == GEN_TACTICAL &&
+                                      slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag))) {
+                add_target(g, x, y, tx, ty, false);
+            }
+            tx += steps[i].dx;
+            ty += steps[i].dy;
+        }
+    }
+}
+
+void gen_pieces(Gen& g) {
+    const int32_t* sq = g.bd.squares;
+    for (int s = 0; s < 64; s++) {
+        int p = sq[s];
+        if (p == 0 || is_enemy(p, g.side)) continue;
+        int x = s & 7;
+        int y = s >> 3;
+        switch (std::abs(p)) {
+            case PAWN:
+                gen_pawn(g, x, y);
+                break;
+            case ROOK:
+                gen_slider(g, x, y, ROOK_STEPS, 4, true, false);
+                break;
+            case KNIGHT:
+                gen_knight(g, x, y);
+                break;
+            case BISHOP:
+                gen_slider(g, x, y, BISHOP_STEPS, 4, false, true);
+                break;
+            case QUEEN:
+                gen_slider(g, x, y, ROOK_STEPS, 4, true, true);
+                gen_slider(g, x, y, BISHOP_STEPS, 4, true, true);
+                break;
+            default:  // the king's moves come from the rule layer
+                break;
+        }
+    }
+}
+
+// En-passant captures after `last`, the one from the lower file first.
+void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
+    if (last == nullptr) return;
+    int status = ep_status(bd, last, side);
+    if (status < 0) return;
+    int f = last->tx;
+    int fy = side == WHITE ? 3 : 4;
+    int ty = side == WHITE ? 2 : 5;
+    if (status == 0 || status == 2) push_move(list, f - 1, fy, f, ty, 0, -1, 0);
+    if (status == 1 || status == 2) push_move(list, f + 1, fy, f, ty, 0, 1, 0);
+}
+
+Gen make_gen(Board& bd, int side, int full, int ply, int mode) {
+    int opp = 3 - side;
+    return Gen{bd, move_list[ply], side, full, king_x(bd, opp), king_y(bd, opp), mode};
+}
+
+}  // namespace
+
+int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
+              int ply) {
+    MoveList& list = move_list[ply];
+    list.count = 0;
+    gen_king_moves(bd, side, ply);
+    int row = side == WHITE ? 7 : 0;
+    if (castle_k && castle_legal(side, 1, bd, castle_k, castle_q) == 1) {
+        push_move(list, 7, row, 5, row, 1, 0, 0);
+    }
+    if (castle_q && castle_legal(side, 2, bd, castle_k, castle_q) == 1) {
+        push_move(list, 0, row, 3, row, 2, 0, 0);
+    }
+    gen_ep(bd, side, last, list);
+    Gen g = make_gen(bd, side, full_test, ply, GEN_ALL);
+    gen_pieces(g);
+    return list.count;
+}
+
+int gen_captures(Board& bd, int side, const Move* last, int ply) {
+    MoveList& list = move_list[ply];
+    list.count = 0;
+    gen_king_captures(bd, side, ply);
+    gen_ep(bd, side, last, list);
+    Gen g = make_gen(bd, side, in_check(bd, side) != 0, ply, GEN_CAPTURES);
+    gen_pieces(g);
+    return list.count;
+}
+
+int gen_tactical(Board& bd, int side, const Move* last, int ply) {
+    MoveList& list = move_list[ply];
+    list.count = 0;
+    gen_king_captures(bd, side, ply);
+    gen_ep(bd, side, last, list);
+    Gen g = make_gen(bd, side, 0, ply, GEN_TACTICAL);
+    gen_pieces(g);
+    return list.count;
+}
+
+int attacks_king(const Board& bd, int x, int y) {
+    const int32_t* sq = bd.squares;
+    int p = sq[y * 8 + x];
+    if (p == 0) return 0;
+    int enemy = p > 0 ? BLACK : WHITE;
+    int kx = bd.king[enemy - 1].x;
+    int ky = bd.king[enemy - 1].y;
+    int dx = kx - x;
+    int dy = ky - y;
+    int ax = std::abs(dx);
+    int ay = std::abs(dy);
+    switch (std::abs(p)) {
+        case PAWN:
+            return ax == 1 && dy == (p > 0 ? -1 : 1);
+        case KNIGHT:
+            return (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
+        case KING:
+            return ax <= 1 && ay <= 1 && (ax | ay) != 0;
+        case ROOK:
+            return slider_would_check(sq, x, y, kx, ky, true, false);
+        case BISHOP:
+            return slider_would_check(sq, x, y, kx, ky, false, true);
+        case QUEEN:
+            return slider_would_check(sq, x, y, kx, ky, true, true);
+        default:
+            return 0;
+    }
+}
+
+int discovered_check(const Board& bd, int side, int fx, int fy, int tx, int ty) {
+    int kx = bd.king[side - 1].x;
+    int ky = bd.king[side - 1].y;
+    int dx = fx - kx;
+    int dy = fy - ky;
+    bool orth = (dx == 0) != (dy == 0);
+    bool diag = dx != 0 && std::abs(dx) == std::abs(dy);
+    if (!orth && !diag) return 0;
+    // A piece that stays on the line through the king keeps it shut.
+    if ((tx - kx) * dy == (ty - ky) * dx) return 0;
+    const int32_t* counts = bd.piece_count[2 - side];  // the opponent's
+    int needed =
+        orth ? counts[ROOK - 2] + counts[QUEEN - 2] : counts[BISHOP - 2] + counts[QUEEN - 2];
+    if (needed == 0) return 0;
+    int sx = sign(dx);
+    int sy = sign(dy);
+    int x = kx + sx;
+    int y = ky + sy;
+    while (on_board(x, y)) {
+        int p = bd.squares[y * 8 + x];
+        if (p != 0) {
+            if (!is_enemy(p, side)) return 0;
+            int t = std::abs(p);
+            if (t == QUEEN || t == (orth ? ROOK : BISHOP)) return t;
+            return 0;
+        }
+        x += sx;
+        y += sy;
+    }
     return 0;
 }
-int gen_captures(Board&, int, const Move*, int) {
-    return 0;
+
+void free_ply_lists(int ply) {
+    PosLists* lists = search.ctx[ply].lists;
+    if (lists == nullptr) return;
+    free_poslist(lists->seen_once[0]);
+    free_poslist(lists->seen_once[1]);
+    free_poslist(lists->seen_twice[0]);
+    free_poslist(lists->seen_twice[1]);
 }
-int gen_tactical(Board&, int, const Move*, int) {
-    return 0;
+
+void enter_ply(int ply) {
+    const SearchContext& parent = search.ctx[ply];
+    SearchContext& child = search.ctx[ply + 1];
+    child = parent;
+    child.lists = &search.lists[ply + 1];
+    child.side = 3 - parent.side;
+    child.alpha = -parent.beta;
+    child.beta = -parent.alpha;
+    free_ply_lists(ply + 1);
 }
-int attacks_king(const Board&, int, int) {
-    return 0;
+
+void after_move(const Move& mv, int piece, int ply) {
+    const SearchContext& parent = search.ctx[ply];
+    SearchContext& child = search.ctx[ply + 1];
+    const int32_t* points = eval_tables.material_points;
+    int c = mv.captured != 0 ? points[std::abs(mv.captured)] : 0;
+    int s = parent.side;
+    search.evals++;
+    child.under_check = 0;
+    child.hash_move_code = -1;
+    child.hash_move_extra = -1;
+    child.total_points = parent.total_points - c;
+    int32_t& mover = s == WHITE ? child.white_points : child.black_points;
+    int32_t& other = s == WHITE ? child.black_points : child.white_points;
+    mover = s == WHITE ? parent.white_points : parent.black_points;
+    other = (s == WHITE ? parent.black_points : parent.white_points) - c;
+    child.quiesce_bonus = parent.quiesce_bonus;
+    if (mv.promotion != 0) {
+        int gain = points[std::abs(mv.promotion)] - 1;
+        child.total_points += gain;
+        mover += gain;
+    }
+    child.follow_pv = parent.follow_pv == 1 && moves_equal(&mv, &search.pv[0][ply]) ? 1 : 0;
+
+    child.castle_wk = parent.castle_wk;
+    child.castle_wq = parent.castle_wq;
+    child.castle_bk = parent.castle_bk;
+    child.castle_bq = parent.castle_bq;
+    int type = std::abs(piece);
+    int home = s == WHITE ? 7 : 0;
+    int32_t& ck = s == WHITE ? child.castle_wk : child.castle_bk;
+    int32_t& cq = s == WHITE ? child.castle_wq : child.castle_bq;
+    if (type == KING || mv.castle != 0) {
+        ck = 0;
+        cq = 0;
+    } else if (type == ROOK && mv.fy == home) {
+        if (mv.fx == 0) cq = 0;
+        if (mv.fx == 7) ck = 0;
+    }
+
+    free_ply_lists(ply + 1);
+    if (mv.castle == 0 && mv.ep == 0 && type != PAWN && mv.captured == 0) {
+        const PosLists& from = *parent.lists;
+        PosLists& to = *child.lists;
+        copy_poslist(to.seen_once[0], from.seen_once[0]);
+        copy_poslist(to.seen_once[1], from.seen_once[1]);
+        copy_poslist(to.seen_twice[0], from.seen_twice[0]);
+        copy_poslist(to.seen_twice[1], from.seen_twice[1]);
+    }
 }
-int discovered_check(const Board&, int, int, int, int, int) {
-    return 0;
-}
-void enter_ply(int) {}
-void after_move(const Move&, int, int) {}
-void free_ply_lists(int) {}

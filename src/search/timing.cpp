@@ -1,11 +1,31 @@
 #include "search/timing.h"
 
+#include <cmath>
+
+#include "io/platform.h"
+
 SearchClock search_clock;
 
-void start_clock() {}
-int elapsed_tenths(int64_t) {
-    return 0;
+void start_clock() {
+    // The processor clock is a 64-bit count of microseconds here, so it cannot wrap within any
+    // search and no wrap-around correction is needed.
+    search_clock.start = platform.cpu_microseconds();
 }
-double root_time_target(int time_allowance, int, int) {
-    return time_allowance;
+
+int elapsed_tenths(int64_t start) {
+    int64_t now = platform.cpu_microseconds();
+    return static_cast<int>((now - start) / 100000);
+}
+
+double root_time_target(int time_allowance, int root_eval, int best) {
+    if (best >= root_eval) return time_allowance;
+    // The worse the best line looks against the static score, the longer the root may think.
+    double delta = root_eval - best;
+    if (delta > 240) delta = 240;
+    if (best > 0) {
+        delta *= 0.5;
+    } else if (best >= -49) {
+        delta = 0;
+    }
+    return time_allowance * std::pow(1.33, 0.025 * delta);
 }

@@ -1,17 +1,112 @@
 #include "search/ttable.h"
 
+#include <cstddef>
+
 TransTable trans_table;
 
-void table_counts(int, int32_t& buckets, int32_t& entries) {
-    buckets = 0;
-    entries = 0;
+void table_counts(int n, int32_t& buckets, int32_t& entries) {
+    // The counts follow from the byte budget alone (8 bytes per bucket head, 36 per entry),
+    // whatever the pointer width.
+    int64_t budget = int64_t{1024} << n;
+    int64_t b = budget / 24;
+    buckets = static_cast<int32_t>(b);
+    entries = static_cast<int32_t>((budget - 8 * b) / 36);
 }
-void table_allocate(int) {}
-void table_release() {}
-int32_t table_key3(const SearchContext&) {
-    return 0;
+
+void table_allocate(int n) {
+    TransTable& t = trans_table;
+    table_counts(n, t.bucket_count, t.entry_count);
+    t.buckets.assign(static_cast<std::size_t>(t.bucket_count), -1);
+    t.pool.clear();
+    t.pool.reserve(static_cast<std::size_t>(t.entry_count));
+    t.entries_used = 0;
+    t.table_hits = 0;
 }
-int32_t table_probe(int32_t, int32_t, int32_t, SearchContext&) {
+
+void table_release() {
+    TransTable& t = trans_table;
+    std::vector<int32_t>().swap(t.buckets);
+    std::vector<TableEntry>().swap(t.pool);
+}
+
+int32_t table_key3(const SearchContext& ctx) {
+    return ctx.castle_wk + 2 * ctx.castle_wq + 4 * ctx.castle_bk + 8 * ctx.castle_bq +
+           16 * (ctx.side - 1);
+}
+
+namespace {
+
+inline int32_t bucket_of(int32_t key1) {
+    int32_t b = key1 % trans_table.bucket_count;
+    return b < 0 ? b + trans_table.bucket_count : b;
+}
+
+}  // namespace
+
+int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child) {
+    TransTable& t = trans_table;
+    for (int32_t i = t.buckets[bucket_of(key1)]; i >= 0; i = t.pool[i].next) {
+        const TableEntry& e = t.pool[i];
+        if (e.key1 == key1 && e.key3 == key3 && e.key2 == key2) {
+            t.table_hits++;
+            child.hash_move_code = e.move_code;
+            child.hash_move_extra = e.move_extra;
+            return i;
+        }
+    }
     return -1;
 }
-void table_store(int32_t, int32_t, int32_t, int32_t, int, int, int, int, const Move&) {}
+
+int table_settle(int32_t entry, int depth, int alpha, int beta, Move& mv) {
+    const TableEntry& e = trans_table.pool[entry];
+    if (e.depth >= depth) {
+        if (e.bound == BOUND_EXACT) {
+            mv.score = e.score;
+            mv.mate_mark = e.mate;
+            return 1;
+        }
+        if ((e.bound == BOUND_LOWER && e.score >= beta) ||
+            (e.bound == BOUND_UPPER && e.score <= alpha)) {
+            mv.score = e.score;
+            return 1;
+        }
+        return 0;
+    }
+    if (e.bound == BOUND_EXACT && e.mate != 0) {
+        mv.score = e.score;
+        mv.mate_mark = e.mate;
+        return 1;
+    }
+    return 0;
+}
+
+void table_store(int32_t entry, int32_t key1, int32_t key2, int32_t key3, int score, int mate,
+                 int bound, int depth, const Move& reply) {
+    TransTable& t = trans_table;
+    bool real = reply.fx >= 0;
+    int32_t code = real ? reply.fx + 8 * reply.fy + 64 * reply.tx + 512 * reply.ty : 0;
+    int32_t extra = 0;
+    if (real) {
+        int promo = reply.promotion < 0 ? -reply.promotion : reply.promotion;
+        extra = reply.ep + 32 * reply.castle + 4 * promo + 1;
+    }
+    if (entry >= 0) {
+        TableEntry& e = t.pool[entry];
+        if (e.depth < depth ||
+            (bound == BOUND_EXACT && e.depth == depth && e.bound != BOUND_EXACT)) {
+            e.mate = mate;
+            e.score = score;
+            e.depth = depth;
+            e.bound = bound;
+            e.move_code = code;
+            e.move_extra = extra;
+        }
+        return;
+    }
+    if (t.entries_used >= t.entry_count) return;
+    int32_t b = bucket_of(key1);
+    t.pool.push_back(
+        TableEntry{key1, key2, key3, bound, depth, mate, score, code, extra, t.buckets[b]});
+    t.buckets[b] = static_cast<int32_t>(t.pool.size() - 1);
+    t.entries_used++;
+}

@@ -50,6 +50,10 @@ int32_t table_key3(const SearchContext& ctx);
 // the child record.
 int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child);
 
+// Whether the entry settles the move just made at a node of remaining depth `depth` with the
+// window (alpha, beta): sets its score (and mate mark for exact entries) and returns 1.
+int table_settle(int32_t entry, int depth, int alpha, int beta, Move& mv);
+
 // Stores a searched move's result (entry = the probe's result).
 void table_store(int32_t entry, int32_t key1, int32_t key2, int32_t key3, int score, int mate,
                  int bound, int depth, const Move& reply);

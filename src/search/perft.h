@@ -1,0 +1,22 @@
+// Perft: the number of leaf positions of the search's full move generator to a given depth,
+// the standard check of a move generator against published counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/board.h"
+
+struct PerftPosition {
+    Board board;
+    int32_t side;
+    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
+    Move last;          // the double pawn step behind an en-passant field, else fx = -1
+};
+
+// Reads placement, side, castling field and en-passant field (counters may follow). False
+// when the text lacks the four fields.
+bool perft_position(const std::string& fen, PerftPosition& pos);
+
+// Leaves of gen_moves (full test) below the position, depth >= 0, starting at `ply`.
+int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -389,36 +390,20 @@ TEST_F(EpdRun, TestScoresTheSuiteAndLogsEachPosition) {
     // One log line per position searched, in EPD form.
     std::vector<std::string> log = file_lines(folder + "/suite.out");
     ASSERT_EQ(log.size(), 4u) << read_file(folder + "/suite.out");
-    struct Expect {
-        const char* start;
-        std::vector<std::string> parts;
-        const char* end;
-    } lines[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - acd ",
-         {"; acn ", "; acs ", "; bm Ra8+; ce 0; pv a1a8+"},
-         "; c0 \"**-Correct-**\";"},
-        {"4k3/8/8/3q4/8/8/3R4/4K3 w - - acd ",
-         {"; bm Rxd5; ce ", "; pv d2xd5"},
-         "; c0 \"**-Correct-**\";"},
-        {"7k/8/8/8/8/8/R7/1R5K w - - acd ", {"; bm R", "; ce -2; pv "}, "; c0 \"**-Correct-**\";"},
-        {"4k3/3r4/8/8/3Q4/8/8/4K3 b - - acd ",
-         {"; bm Rxd4; ce ", "; pv d7xd4"},
-         "; c0 \"?\?-Incorrect-?\? (Kf8)\";"},
+    // The variation is in coordinates; when the search leaves none, the best move stands for it.
+    const std::string figures = R"re( acd \d+; acn \d+; acs \d+(\.\d+)?; bm )re";
+    const std::string patterns[] = {
+        R"re(6k1/5ppp/8/8/8/8/8/R5K1 w - -)re" + figures +
+            R"re(Ra8\+; ce 0; pv a1a8\+; c0 "\*\*-Correct-\*\*";)re",
+        R"re(4k3/8/8/3q4/8/8/3R4/4K3 w - -)re" + figures +
+            R"re(Rxd5; ce -?\d+; pv (d2xd5( \S+)*|Rxd5); c0 "\*\*-Correct-\*\*";)re",
+        R"re(7k/8/8/8/8/8/R7/1R5K w - -)re" + figures +
+            R"re(R[ab]7; ce -2; pv (a2a7|b1b7)( \S+)*; c0 "\*\*-Correct-\*\*";)re",
+        R"re(4k3/3r4/8/8/3Q4/8/8/4K3 b - -)re" + figures +
+            R"re(Rxd4; ce -?\d+; pv (d7xd4( \S+)*|Rxd4); c0 "\?\?-Incorrect-\?\? \(Kf8\)";)re",
     };
-    for (size_t i = 0; i < 4; i++) {
-        const std::string& got = log[i];
-        EXPECT_EQ(got.rfind(lines[i].start, 0), 0u) << got;
-        size_t at = 0;
-        for (const std::string& part : lines[i].parts) {
-            at = got.find(part, at);
-            EXPECT_NE(at, std::string::npos) << part << " in " << got;
-            if (at == std::string::npos) break;
-        }
-        const std::string end = lines[i].end;
-        EXPECT_TRUE(got.size() >= end.size() &&
-                    got.compare(got.size() - end.size(), end.size(), end) == 0)
-            << got;
-    }
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_TRUE(std::regex_match(log[i], std::regex(patterns[i]))) << log[i];
 }
 
 TEST_F(EpdRun, AnalysisSearchesEveryPositionWithoutScoring) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "expect.h"
 #include "transcript.h"
 
 namespace {
@@ -14,34 +15,6 @@ std::string play(const std::vector<std::string>& lines, const std::vector<std::s
     return r.err;
 }
 
-// The pieces must appear in this order (each after the end of the one before).
-::testing::AssertionResult in_order(const std::string& text,
-                                    const std::vector<std::string>& pieces) {
-    size_t at = 0;
-    for (const std::string& p : pieces) {
-        size_t found = text.find(p, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure()
-                   << "missing \"" << p << "\" after offset " << at << " in:\n"
-                   << text;
-        at = found + p.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-size_t count(const std::string& text, const std::string& piece) {
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
-    return n;
-}
-
-std::string fen_of(const std::string& text) {
-    size_t at = text.rfind("FEN is: ");
-    if (at == std::string::npos) return "";
-    size_t end = text.find('\n', at);
-    return text.substr(at + 8, end - at - 8);
-}
-
 TEST(Play, ScholarsMateEndsInCheckmate) {
     std::string err = play({"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7", "comp", "e8f7",
                             "e8d8", "moves", "1", "4"});
@@ -50,8 +23,8 @@ TEST(Play, ScholarsMateEndsInCheckmate) {
                        "\n[4]W:>\nCHECKMATE!!", "\n[4]B#:>", "You are in Checkmate!\n", "\n[4]B#:>",
                        "    That Would Leave You In Check!\n", "\n[4]B#:>", "    Illegal Move!\n",
                        "\n 4.   H5 x F7       .......\n"}));
-    EXPECT_EQ(count(err, "CHECKMATE!!"), 1u);
-    EXPECT_EQ(count(err, "\nCheck!"), 0u);
+    EXPECT_EQ(count_of(err, "CHECKMATE!!"), 1u);
+    EXPECT_EQ(count_of(err, "\nCheck!"), 0u);
 }
 
 TEST(Play, CheckIsAnnouncedAndShownInThePrompt) {
@@ -66,7 +39,7 @@ TEST(Play, LoydsStalemate) {
                             "b7b8", "d3h7", "b8c8", "f7g6", "c8e6", "comp", "hint"});
     EXPECT_TRUE(in_order(err, {"\n[6]B+:>", "\n[10]B$:>", "You are in Stalemate!\n", "\n[10]B$:>",
                                "You are in Stalemate!\n"}));
-    EXPECT_EQ(count(err, "CHECKMATE"), 0u);
+    EXPECT_EQ(count_of(err, "CHECKMATE"), 0u);
 }
 
 TEST(Play, ThreefoldRepetitionByKnightMoves) {
@@ -77,12 +50,12 @@ TEST(Play, ThreefoldRepetitionByKnightMoves) {
     lines.push_back("1");
     lines.push_back("5");
     std::string err = play(lines);
-    EXPECT_EQ(count(err, "You May Claim DRAW by repetition!\n"), 1u) << err;
+    EXPECT_EQ(count_of(err, "You May Claim DRAW by repetition!\n"), 1u) << err;
     EXPECT_TRUE(in_order(err, {"\n[4]B:>You May Claim DRAW by repetition!\n\n[5]W:>"}));
     // A pawn move in between ends the count: no draw.
     err = play({"g1f3", "g8f6", "f3g1", "f6g8", "e2e3", "e7e6", "g1f3", "g8f6", "f3g1", "f6g8",
                 "g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_EQ(count(err, "DRAW"), 1u);
+    EXPECT_EQ(count_of(err, "DRAW"), 1u);
     EXPECT_TRUE(in_order(err, {"\n[7]B:>You May Claim DRAW by repetition!\n\n[8]W:>"}));
 }
 
@@ -121,9 +94,9 @@ TEST(Play, CastlingRefusals) {
     EXPECT_TRUE(in_order(err, {"\n[2]W+:>    Illegal Move!\n", "\n[2]W+:>    Illegal Move!\n",
                                "FEN is: r3k3/8/8/8/8/8/8/R3K2r w KQq -\n"}));
     err = play({"fen", "r3k2r/8/8/8/R7/8/8/4K2R w KQkq -", "a4a5", "dfen"});
-    EXPECT_EQ(fen_of(err), "r3k2r/8/8/R7/8/8/8/4K2R b Kkq -") << err;
+    EXPECT_EQ(last_fen(err), "r3k2r/8/8/R7/8/8/8/4K2R b Kkq -") << err;
     err = play({"fen", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a4", "h8h5", "dfen"});
-    EXPECT_EQ(fen_of(err), "r3k3/8/8/7r/R7/8/8/4K2R w Kq -") << err;
+    EXPECT_EQ(last_fen(err), "r3k3/8/8/7r/R7/8/8/4K2R w Kq -") << err;
 }
 
 TEST(Play, EnPassantByCommandAndByCoordinates) {
@@ -168,7 +141,7 @@ TEST(Play, PromotionAskedAndGiven) {
         err, {"\n[1]W:>\nChoose a Piece.[Q,R,B,N]..", "\n[1]B:>",
               "FEN is: N3k3/8/8/8/8/8/6p1/4K3 b - -\n", "\n[1]B:>\nCheck!\n[2]W+:>",
               "FEN is: N3k3/8/8/8/8/8/8/4K1r1 w - -\n", "\n 1.   P-A8(N)       P-G1(R)\n"}));
-    EXPECT_EQ(count(err, "Choose a Piece"), 1u);
+    EXPECT_EQ(count_of(err, "Choose a Piece"), 1u);
     // A letter on a move that does not reach the last rank is ignored; a wrong letter is no
     // move at all.
     err = play({"e2e4q", "e7-e5", "E2E4", "g1f3x", "dfen"});
@@ -177,7 +150,7 @@ TEST(Play, PromotionAskedAndGiven) {
                        "FEN is: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6\n"}));
     // Promotion by capture, with the letter given.
     err = play({"fen", "1r2k3/P7/8/8/8/8/8/4K3 w - -", "a7b8q", "dfen"});
-    EXPECT_EQ(fen_of(err), "1Q2k3/8/8/8/8/8/8/4K3 b - -") << err;
+    EXPECT_EQ(last_fen(err), "1Q2k3/8/8/8/8/8/8/4K3 b - -") << err;
 }
 
 TEST(Play, RetakeUndoAndGoto) {
@@ -199,7 +172,7 @@ TEST(Play, RetakeUndoAndGoto) {
          "\n[1]B:>\nGoto Which Move? - \n[1]B:>FEN is: "}));
     // With the timer on every take-back is refused.
     err = play({"e2e4", "timer", "r", "goto", "undo"});
-    EXPECT_EQ(count(err, "This option is disabled in TIMER mode!\n"), 3u) << err;
+    EXPECT_EQ(count_of(err, "This option is disabled in TIMER mode!\n"), 3u) << err;
     // A position set up with black to move has no earlier position to go back to.
     err = play({"fen", "4k3/8/8/8/8/8/8/R3K3 b Q -", "e8d7", "r", "r", "goto", "1", "w", "dfen"});
     EXPECT_TRUE(in_order(

@@ -22,6 +22,8 @@ constexpr int HISTORY_SIZE = 1024;  // half-moves of one game
 constexpr int MAX_PLY = 50;         // plies of one search line
 constexpr int MAX_MOVES = 256;      // moves of one position
 
+// (-1, -1) when the side has no king on the board (a placement read from text may lack one;
+// the rule functions then treat that king as absent instead of reading off the board).
 struct KingSquare {
     int32_t x;
     int32_t y;
@@ -83,7 +85,8 @@ inline int history_index(int move_number, int side) {
 // A new board in the initial position.
 Board reset_board();
 
-// A copy of `bd` with `mv` played by `side` (no legality test; fx must not be -1).
+// A copy of `bd` with `mv` played by `side` (no legality test). A move with squares off the
+// board (fx = -1 included) leaves the copy unchanged.
 Board do_move(const Board& bd, const Move& mv, int side);
 
 // Recomputes the rook, knight, bishop and queen counts from the squares.
@@ -92,8 +95,8 @@ void recount_pieces(Board& bd);
 // Recomputes the pawn-file counts from the squares.
 void recount_pawns(Board& bd);
 
-// Builds a board from 64 squares: squares, king fields (found by scanning for 6 and -6) and
-// the piece counts; the pawn-file counts are computed too.
+// Builds a board from 64 squares: squares, king fields (found by scanning for 6 and -6; the
+// last one found, or -1 when there is none) and the piece counts; the pawn-file counts too.
 Board board_from_squares(const int32_t squares[64]);
 
 // Material points (pawn 1, knight 3, bishop 3, rook 5, queen 9, king 0) of one side.

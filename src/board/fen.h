@@ -12,5 +12,7 @@ std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq
                          int castle_bq, const Move* last);
 
 // Reads the placement field only (up to the first space); prints "BAD FEN!\n" for a character
-// that arrives past the h-file. King fields and every count are computed from the squares.
+// that arrives past the h-file, and for a piece on a rank past the eighth; neither is placed.
+// Letters that name no piece take a square; other punctuation is skipped. A side without a
+// king gets king fields (-1, -1). King fields and every count come from the squares.
 Board get_board_fen(const char* text);

@@ -8,14 +8,16 @@
 // first, then the king, knights, rook lines, bishop lines).
 int in_check(const Board& bd, int side);
 
-// Plays the move in place and stores the captured piece in mv.captured.
+// Plays the move in place and stores the captured piece in mv.captured. A non-castling move
+// with squares off the board changes nothing (unmake_move likewise).
 void make_move(Board& bd, Move& mv, int side);
 
 // Exactly undoes make_move.
 void unmake_move(Board& bd, const Move& mv, int side);
 
 // -1 no legal en-passant capture after `last`; 0 only the pawn on the a-side of the captured
-// pawn may take; 1 only the pawn on the h-side; 2 both.
+// pawn may take; 1 only the pawn on the h-side; 2 both. A "double step" whose pawn does not
+// stand beside the capturers with the square behind it empty (odd history data) gives -1.
 int ep_status(Board& bd, const Move* last, int side);
 
 // 1 when castling on `wing` (1 king side, 2 queen side) is legal now, 0 when not, -1 for a
@@ -23,7 +25,9 @@ int ep_status(Board& bd, const Move* last, int side);
 int castle_legal(int side, int wing, Board& bd, int right_ks, int right_qs);
 
 // 1 when `side` has no legal move. `kind` is -1, or the code of the piece that has just moved
-// (the answer is the same). (epx, epy) is the en-passant target square or (-1, -1).
+// (the answer is the same). (epx, epy) is the en-passant target square or (-1, -1); only the
+// file is read from it, the rows follow from the side, and the capture is tried only when an
+// enemy pawn stands beside the capturer with the target square empty.
 int no_legal_move(int side, Board& bd, int kind, int epx, int epy);
 
 // Append the side's legal king moves (all of them, or captures only) to move_list[ply] (from

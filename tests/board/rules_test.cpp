@@ -316,6 +316,17 @@ TEST(DoMove, CountsAfterEachKindOfMove) {
     }
 }
 
+TEST(DoMove, MovesOffTheBoardChangeNothing) {
+    const Board start = reset_board();
+    EXPECT_TRUE(same_board(do_move(start, NO_MOVE, WHITE), start));
+    EXPECT_TRUE(same_board(do_move(start, step(4, 6, 4, 9), WHITE), start));
+    Board bd = start;
+    Move odd = step(8, 6, 4, 4);
+    make_move(bd, odd, WHITE);
+    unmake_move(bd, odd, WHITE);
+    EXPECT_TRUE(same_board(bd, start));
+}
+
 TEST(DoMove, CastlingSetsOnlyTheKingFile) {
     Board bd = get_board_fen("r3k2r/8/8/8/8/8/8/R3K2R");
     Move castle = step(7, 7, 5, 7);  // the search's form: the rook's move

@@ -1,3 +1,315 @@
 #include "files/annotate.h"
 
-void annotate_game(Book&, int, int) {}
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/poslist.h"
+#include "board/rules.h"
+#include "book/book.h"
+#include "files/pgn.h"
+#include "io/console.h"
+#include "io/dialog.h"
+#include "io/input.h"
+#include "search/search.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The replay of one game: the position before the next move played.
+struct Replay {
+    Board bd;
+    int side;
+    int move_number;
+    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
+    Move last;
+    bool has_last;
+};
+
+// What the command was asked to do.
+struct AnnotateRun {
+    int mode;        // 0 ANNOTATE, 1 STUDY
+    bool accept;     // STUDY: learn the move played rather than the engine's choice
+    int seconds;     // thinking time per move
+    bool use_book;   // the book setting is on and a book is loaded
+    std::FILE* out;  // the annotation file, or null
+    bool write_failed;
+};
+
+int read_choice(const char* prompt, const char* choices) {
+    con_printf("%s", prompt);
+    for (;;) {
+        int c = std::toupper(read_char());
+        for (const char* p = choices; *p; ++p)
+            if (c == *p) return c;
+    }
+}
+
+void ann_printf(AnnotateRun& run, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void ann_printf(AnnotateRun& run, const char* fmt, ...) {
+    if (!run.out) return;
+    va_list args;
+    va_start(args, fmt);
+    if (std::vfprintf(run.out, fmt, args) < 0) run.write_failed = true;
+    va_end(args);
+}
+
+// The squares of a move as the annotation writes them; castling as the king's move.
+void ann_move(AnnotateRun& run, const Move& mv, int side) {
+    int fx = mv.fx, fy = mv.fy, tx = mv.tx, ty = mv.ty;
+    if (mv.castle != 0) {
+        fx = 4;
+        tx = mv.castle == 1 ? 6 : 2;
+        fy = ty = side == WHITE ? 7 : 0;
+    }
+    if (fx < 0)
+        ann_printf(run, "....");
+    else
+        ann_printf(run, "%c%d%c%d", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty);
+}
+
+bool same_move(const Move& a, const Move& b) {
+    if (a.castle != 0 && a.castle == b.castle) return true;
+    return a.fx == b.fx && a.fy == b.fy && a.tx == b.tx && a.ty == b.ty && a.castle == b.castle &&
+           a.ep == b.ep && a.promotion == b.promotion;
+}
+
+// The book keeps castling as the king's move.
+Move book_copy(const Move& mv, int side) {
+    Move m = mv;
+    if (m.castle != 0) {
+        m.fx = 4;
+        m.tx = m.castle == 1 ? 6 : 2;
+        m.fy = m.ty = side == WHITE ? 7 : 0;
+    }
+    m.score = 1;
+    m.check = 0;
+    m.hash_mark = 0;
+    m.mate_mark = 0;
+    return m;
+}
+
+void prepare_search(Replay& r, int seconds) {
+    SearchContext& ctx = search.ctx[0];
+    recount_pieces(r.bd);
+    ctx.white_points = side_points(r.bd, WHITE);
+    ctx.black_points = side_points(r.bd, BLACK);
+    ctx.total_points = ctx.white_points + ctx.black_points;
+    ctx.skill = 12;
+    ctx.quiesce_base = 1;
+    ctx.side = r.side;
+    ctx.castle_wk = r.castle[0];
+    ctx.castle_wq = r.castle[1];
+    ctx.castle_bk = r.castle[2];
+    ctx.castle_bq = r.castle[3];
+    ctx.last_move = r.has_last ? &r.last : nullptr;
+    ctx.quiesce_bonus = 0;
+    ctx.time_allowance = seconds * 10;
+    ctx.under_check = in_check(r.bd, r.side);
+    get_poslist(ctx, -1, r.bd);
+}
+
+void play_move(Replay& r, Move mv) {
+    make_move(r.bd, mv, r.side);
+    int base = r.side == WHITE ? 0 : 2;
+    int on_to = r.bd.squares[mv.ty * 8 + mv.tx];
+    if (mv.castle != 0) r.castle[base] = r.castle[base + 1] = 0;
+    if (on_to == KING) r.castle[0] = r.castle[1] = 0;
+    if (on_to == -KING) r.castle[2] = r.castle[3] = 0;
+    if (mv.fx == 0 && mv.fy == 7) r.castle[1] = 0;
+    if (mv.fx == 7 && mv.fy == 7) r.castle[0] = 0;
+    if (mv.fx == 0 && mv.fy == 0) r.castle[3] = 0;
+    if (mv.fx == 7 && mv.fy == 0) r.castle[2] = 0;
+    if (r.side == BLACK) ++r.move_number;
+    r.side = 3 - r.side;
+    r.last = mv;
+    r.has_last = true;
+}
+
+void learn_position(AnnotateRun& run, Replay& r, const Move& mv, Book& book) {
+    con_printf("Learning New Position\n");
+    std::string fen = board_to_fen(r.bd, r.side, r.castle[0], r.castle[1], r.castle[2], r.castle[3],
+                                   r.has_last ? &r.last : nullptr);
+    ann_printf(run, "%s\n", fen.c_str());
+    ann_printf(run, " - Adding to Opening Book!\n");
+    BookEntry entry;
+    entry.fen = fen;
+    entry.has_comments = false;
+    entry.moves.push_back(book_copy(mv, r.side));
+    book.entries.push_back(entry);
+    con_printf("Saving Opening Book!\n");
+    save_openings(book);
+    con_printf("Opening Book Saved OK!\n");
+}
+
+// Replays one game, judging each move; STUDY ends the game at the position it learns.
+void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book) {
+    Replay r;
+    r.bd = reset_board();
+    r.side = WHITE;
+    r.move_number = 1;
+    for (int32_t& c : r.castle) c = 1;
+    r.last = NO_MOVE;
+    r.has_last = false;
+
+    for (const Move& played : moves) {
+        prepare_search(r, run.seconds);
+        con_printf("\nNow Analysing ");
+        con_printf(r.side == WHITE ? "White's Move Number %d; " : "Black's Move Number %d; ",
+                   r.move_number);
+        printmove(&played);
+        con_printf("\n");
+        print_board(r.bd);
+        if (r.side == WHITE)
+            ann_printf(run, "%d. ", r.move_number);
+        else
+            ann_printf(run, "   %s%s", r.move_number > 9 ? " " : "", r.move_number > 99 ? " " : "");
+        ann_move(run, played, r.side);
+        ann_printf(run, "  ");
+
+        const Move* last = r.has_last ? &r.last : nullptr;
+        std::optional<Move> candidate;
+        bool from_book = false;
+        bool book_verdict = false;
+        if (run.use_book) {
+            int status = book_move_status(r.bd, r.side, r.castle, last, &played, book);
+            if (status == 1) {
+                con_printf("Varnokin found this move in its opening book!\n");
+                ann_printf(run, "(Book Move)\n");
+                book_verdict = true;
+            } else if (status == -1) {
+                con_printf("Varnokin found this move in its opening book with a zero score!\n");
+                ann_printf(run, "(Zero Score Book Move)\n");
+                book_verdict = true;
+            } else {
+                candidate = check_opening(r.bd, r.side, r.castle, last, book);
+                from_book = candidate.has_value();
+            }
+        }
+        if (!book_verdict) {
+            bool study = run.mode == 1;
+            if (study && run.accept && !candidate) {
+                con_printf("Varnokin Does not Know this Position!\n");
+                ann_printf(run, "(%.2f)\n", 0.0);
+                learn_position(run, r, played, book);
+                return;
+            }
+            if (!candidate) candidate = comp(r.bd, 14, 1, 1, 1);
+            const Move& best = *candidate;
+            if (best.fx >= 0 && same_move(best, played)) {
+                con_printf("Varnokin Agrees with the move played!\n");
+                ann_printf(run, "(%.2f)\n", best.score * 0.01);
+            } else {
+                con_printf("Varnokin Disagrees with the move played!\n");
+                con_printf("Suggested Best Move = ");
+                printmove(&best);
+                ann_printf(run, "{ ");
+                ann_move(run, best, r.side);
+                ann_printf(run, " ");
+                if (from_book) {
+                    con_printf("  (Book Move)\n");
+                    ann_printf(run, " (Book Move) }\n");
+                } else {
+                    con_printf("  (%.2f)\n", best.score * 0.01);
+                    ann_printf(run, " (%.2f) }\n", best.score * 0.01);
+                }
+            }
+            if (study && !from_book) {
+                learn_position(run, r, run.accept || best.fx < 0 ? played : best, book);
+                return;
+            }
+        }
+        play_move(r, played);
+    }
+}
+
+// Opens the annotation file and writes its header; false when it cannot be created.
+bool open_annotation(AnnotateRun& run, FilePtr& out, bool all_games) {
+    DialogResult name = file_dialog(DIALOG_ANNOTATE_OUTPUT);
+    out.reset(std::fopen(name.path.c_str(), "w"));
+    if (!out) {
+        con_printf("\n!!! Cannot Create File !!!");
+        return false;
+    }
+    run.out = out.get();
+    ann_printf(run, "Varnokin Game Annotation\n");
+    ann_printf(run, "Varnokin Version 7.0 Zem, %d Seconds per Move\n\n", run.seconds);
+    if (all_games) ann_printf(run, "Game 1\n\n");
+    return true;
+}
+
+}  // namespace
+
+void annotate_game(Book& book, int book_on, int mode) {
+    DialogResult name = file_dialog(DIALOG_ANNOTATE_INPUT);
+    FilePtr in(std::fopen(name.path.c_str(), "r"));
+    if (!in) {
+        out_printf("\n!!! Cannot Open File !!!");
+        out_flush();
+        return;
+    }
+    con_printf("Importing ... ");
+    int games = count_pgn_games(in.get());
+    con_printf("OK\n");
+    std::rewind(in.get());
+    if (games < 1) games = 1;  // a file of moves without tags holds one game
+    int chosen = ask_game_number(games, true);
+    bool all = chosen == 0;
+    if (chosen > 1) skip_pgn_games(in.get(), chosen - 1);
+
+    std::optional<std::vector<Move>> moves = read_pgn_game(in.get());
+    if (!moves) {
+        con_printf("Error loading game!");
+        return;
+    }
+    con_printf(all ? "Game 1 Loaded OK!\n" : "Game Loaded OK!\n");
+
+    AnnotateRun run{mode, false, 0, book_on != 0 && !book.entries.empty(), nullptr, false};
+    if (mode == 1)
+        run.accept = read_choice("(A)ccept Given Move or (R)e-evaluate? : ", "AR") == 'A';
+    if (!run.accept) {
+        for (;;) {
+            con_printf("Maximum Thinking Time per Move (s) : ");
+            int32_t t = 0;
+            if (read_int(t) && t >= 1 && t <= 36000) {
+                run.seconds = t;
+                break;
+            }
+        }
+    }
+    FilePtr out;
+    if (read_choice("Annotate to a file? [Y/N] : ", "YN") == 'Y' && !open_annotation(run, out, all))
+        return;
+
+    int last_game = all ? games : 1;
+    for (int number = 1; number <= last_game; ++number) {
+        if (number > 1) {
+            ann_printf(run, "\nGame %d\n\n", number);
+            moves = read_pgn_game(in.get());
+            if (!moves) {
+                con_printf("Error loading game %d!", number);
+                break;
+            }
+            con_printf("\n\nGame %d Loaded OK!\n=================%s%s\n\n", number,
+                       number > 9 ? "=" : "", number > 99 ? "=" : "");
+        }
+        // A game without moves is passed over.
+        if (!moves->empty()) annotate_moves(run, *moves, book);
+        if (run.out && std::fflush(run.out) != 0) run.write_failed = true;
+    }
+    if (out) {
+        if (std::ferror(out.get())) run.write_failed = true;
+        if (std::fclose(out.release()) != 0) run.write_failed = true;
+        if (run.write_failed) con_printf("\n!!! Cannot Create File !!!");
+    }
+}

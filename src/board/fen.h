@@ -7,7 +7,8 @@
 
 // Placement, side ("w"/"b"), castling field ("KQkq" or "-") and en-passant field, separated by
 // single spaces; no counters. The en-passant square is written after every double pawn step
-// of `last` (null for none).
+// of `last` (null for none; a last move with squares off the board gives "-"). Square codes
+// that name no piece are written as empty squares.
 std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq, int castle_bk,
                          int castle_bq, const Move* last);
 

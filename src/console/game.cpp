@@ -37,8 +37,9 @@ void reset_game_state() {
     game.computer_may_move = 1;
     game.game_status = STATUS_NORMAL;
     game.book = Book();
-    boards = GameBoards();
     for (Move& m : history) m = Move{};
+    boards = GameBoards();
+    rebuild_working_board();
 }
 
 void new_game() {

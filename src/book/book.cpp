@@ -7,6 +7,7 @@
 
 #include "board/display.h"
 #include "board/fen.h"
+#include "board/movelist.h"
 #include "board/poslist.h"
 #include "board/rules.h"
 #include "io/console.h"
@@ -14,12 +15,16 @@
 #include "io/input.h"
 #include "io/paths.h"
 #include "io/platform.h"
+#include "search/movegen.h"
 #include "search/search.h"
 
 namespace {
 
 constexpr int64_t WEIGHT_MAX = std::numeric_limits<int32_t>::max();
 constexpr int64_t WEIGHT_MIN = std::numeric_limits<int32_t>::min();
+
+// The move list the book's legality test fills: the last ply, which no caller of the book holds.
+constexpr int BOOK_PLY = MAX_PLY - 1;
 
 // Position index used while SCANBOOK learns thousands of lines: FEN text to entry number.
 using FenIndex = std::unordered_map<std::string, size_t>;
@@ -585,30 +590,43 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
     if (book.entries.empty()) return std::nullopt;
     const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
     if (e == nullptr || e->moves.empty()) return std::nullopt;
-    int64_t sum = 0, positive = 0;
-    for (const Move& m : e->moves) {
-        sum += m.score;
-        if (m.score > 0) positive += m.score;
-    }
+    int64_t sum = 0;
+    for (const Move& m : e->moves) sum += m.score;
     if (sum <= 0) return std::nullopt;
-    // Negative weights mark moves never to play; they take no share of the choice.
-    int64_t r = platform.random();
-    if (positive > std::numeric_limits<int32_t>::max())
-        r = (r << 31) | static_cast<int64_t>(platform.random());
-    r %= positive;
-    const Move* chosen = nullptr;
+
+    // Only moves that are legal here are played: a hand-edited book may hold anything.
+    // Negative weights mark moves never to play and take no share of the choice.
+    Board work = bd;
+    const int base = side == WHITE ? 0 : 2;
+    const int n = gen_moves(work, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
+    std::vector<const Move*> playable;
+    int64_t total = 0;
     for (const Move& m : e->moves) {
         if (m.score <= 0) continue;
-        r -= m.score;
+        for (int i = 0; i < n; i++) {
+            if (same_book_move(m, move_list[BOOK_PLY].moves[i])) {
+                playable.push_back(&m);
+                total += m.score;
+                break;
+            }
+        }
+    }
+    if (total <= 0) return std::nullopt;
+    int64_t r = platform.random();
+    if (total > std::numeric_limits<int32_t>::max())
+        r = (r << 31) | static_cast<int64_t>(platform.random());
+    r %= total;
+    const Move* chosen = playable.back();
+    for (const Move* m : playable) {
+        r -= m->score;
         if (r < 0) {
-            chosen = &m;
+            chosen = m;
             break;
         }
     }
-    if (chosen == nullptr) return std::nullopt;
     Move best = book_option(*chosen, 0);
     best.captured = bd.squares[best.ty * 8 + best.tx];
-    best.score = static_cast<int32_t>(chosen->score * int64_t{100} / positive);
+    best.score = static_cast<int32_t>(chosen->score * int64_t{100} / total);
     return best;
 }
 

@@ -290,6 +290,10 @@ TEST(BookLookup, ChoosesByWeightWithItsPercentage) {
         {"0, 5, 0", "e2e4{0} d2d4{5} c2c4{0}", {0, 100, 0}, {0, 100, 0}},
         {"one option", "g1f3{7}", {100}, {100}},
         {"negative weights take no share", "e2e4{-5} d2d4{10} c2c4{30}", {0, 25, 75}, {0, 25, 75}},
+        {"moves not legal here take no share",
+         "e2e5{5} e1g1[1,0,0]{5} d2d4{1}",
+         {0, 0, 100},
+         {0, 0, 100}},
     };
     const Board bd = reset_board();
     const int32_t castle[4] = {1, 1, 1, 1};

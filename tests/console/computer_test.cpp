@@ -1,0 +1,164 @@
+// The computer's move in process, with the processor clock replaced by one that runs fast so
+// that every search is short: COMP, HINT, AUTO, the computer's sides, whole games by BOTH,
+// draws and resignation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/fen.h"
+#include "board/movelist.h"
+#include "console/game.h"
+#include "expect.h"
+#include "io/platform.h"
+#include "search/movegen.h"
+#include "search/ordering.h"
+#include "session.h"
+#include "transcript.h"
+
+namespace {
+
+int64_t fake_cpu = 0;
+// Every reading of the processor clock moves it on by 20 ms.
+int64_t fast_cpu_microseconds() {
+    return fake_cpu += 20000;
+}
+
+struct FastClock {
+    FastClock() { platform.cpu_microseconds = fast_cpu_microseconds; }
+    ~FastClock() { platform_reset(); }
+};
+
+SessionResult session(const std::vector<std::string>& lines,
+                      const std::vector<std::string>& args = {"D2", "L1", "nobook"}) {
+    WorkFolder work;
+    FastClock fast;
+    SessionResult r = run_in_process(args, typed(lines), work.path);
+    EXPECT_EQ(r.status, 1);
+    return r;
+}
+
+// Replays the game's history from `start` (white to move, no castling rights) and checks
+// that every move is one of the legal moves of its position.
+void expect_every_move_legal(const std::string& start, int first_side) {
+    Board bd = get_board_fen(start.c_str());
+    int side = first_side;
+    int begin = first_side == WHITE ? 0 : 1;
+    const Move* last = nullptr;
+    for (int k = begin; k < current_half_move(); k++) {
+        Move& mv = history[k];
+        int n = gen_moves(bd, side, 0, 0, last, 1, 0);
+        bool found = false;
+        for (int i = 0; i < n && !found; i++) found = moves_equal(&move_list[0].moves[i], &mv) != 0;
+        ASSERT_TRUE(found) << "half-move " << k << " is not legal";
+        bd = do_move(bd, mv, side);
+        last = &mv;
+        side = 3 - side;
+    }
+    for (int i = 0; i < 64; i++) EXPECT_EQ(bd.squares[i], game.squares[i]) << "square " << i;
+}
+
+TEST(Computer, CompWithoutAutomaticMoveShowsButDoesNotPlay) {
+    SessionResult r = session({"comp", "dfen", "cmove", "comp", "moves", "1", "1"});
+    EXPECT_TRUE(in_order(r.err, {"\n[1]W:>Thinking ", "{L2}", "\nBest = ",
+                                 "\n[1]W:>FEN is: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w "
+                                 "KQkq -\n",
+                                 "Computer Automatic Move ON", "\n[1]W:>Thinking ",
+                                 "\nBest = ", "\nCurrent Position\n", "\n\n[1]B:>", "\n 1.   "}));
+    EXPECT_EQ(game.side_to_move, BLACK);
+    expect_every_move_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
+}
+
+TEST(Computer, HintSearchesOneIterationAndPlaysNothing) {
+    SessionResult r = session({"e2e4", "hint", "HINT", "dfen"});
+    EXPECT_EQ(count_of(r.err, "Thinking "), 2u);
+    EXPECT_EQ(count_of(r.err, "{L2}"), 2u);
+    EXPECT_EQ(count_of(r.err, "{L3}"), 0u);
+    EXPECT_EQ(count_of(r.err, "\nBest = "), 2u);
+    EXPECT_EQ(last_fen(r.err), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+}
+
+TEST(Computer, AutoPlaysThatManyMovesThenRestoresTheAutomaticMove) {
+    SessionResult r = session({"auto", "3", "dfen", "cmove"});
+    EXPECT_EQ(count_of(r.err, "Thinking "), 3u);
+    EXPECT_TRUE(in_order(
+        r.err, {"How Many Automoves? - ", "\n[1]W:>Thinking ", "\n[1]B:>Thinking ",
+                "\n[2]W:>Thinking ", "\n[2]B:>\n[2]B:>FEN is: ", "Computer Automatic Move ON"}));
+    expect_every_move_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
+}
+
+TEST(Computer, ComputerPlaysTheSideItIsGiven) {
+    SessionResult r = session({"black", "e2e4", "coff", "dfen"});
+    EXPECT_TRUE(in_order(r.err, {"Varnokin Plays Black!\n\n[1]W:>", "\n[1]B:>Thinking ",
+                                 "\nBest = ", "\n[2]W:>Computer Autoplay OFF!\n"}));
+    EXPECT_EQ(count_of(r.err, "Thinking "), 1u);
+    expect_every_move_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
+    // From the command line: it moves before the first line is read.
+    r = session({"coff"}, {"D2", "L1", "nobook", "white"});
+    EXPECT_TRUE(in_order(r.err, {"\n[1]W:>Thinking ", "\n[1]B:>Computer Autoplay OFF!\n"}));
+}
+
+TEST(Computer, WholeGameByBothEndsAndEveryMoveIsLegal) {
+    // The initial position (without castling rights, so that the replay needs none), a
+    // rook ending and two short endings.
+    const char* const starts[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+                                  "r3k3/1pp3p1/8/8/8/8/1PP3P1/4K2R", "4k3/8/8/8/8/8/8/QR2K3",
+                                  "8/8/4k3/8/2P5/8/4K3/8"};
+    for (const char* start : starts) {
+        SessionResult r = session({"fen", std::string(start) + " w - -", "both", "dfen"});
+        bool ended = r.err.find("CHECKMATE!!") != std::string::npos ||
+                     r.err.find("DRAW by repetition!") != std::string::npos ||
+                     r.err.find("Best = Draw!") != std::string::npos ||
+                     r.err.find("Best = Resign!") != std::string::npos;
+        EXPECT_TRUE(ended) << start << "\n" << r.err.substr(r.err.size() - 2000);
+        EXPECT_EQ(game.computer_side, 0) << start;
+        // After the end the loop reads input again: the FEN line was answered.
+        EXPECT_NE(r.err.find("FEN is: "), std::string::npos) << start;
+        expect_every_move_legal(start, WHITE);
+    }
+}
+
+TEST(Computer, MateStopsTheComputerAndWaitsForInput) {
+    SessionResult r = session({"fen", "6k1/5ppp/8/8/8/8/8/R5K1 w - -", "both", "comp", "dfen"});
+    EXPECT_TRUE(in_order(r.err, {"\nCHECKMATE!!", "[1]B#:>You are in Checkmate!\n",
+                                 "\n[1]B#:>FEN is: R5k1/5ppp/8/8/8/8/8/6K1 b - -\n"}));
+    EXPECT_EQ(count_of(r.err, "Thinking "), 1u);
+}
+
+TEST(Computer, InsufficientMaterialIsADraw) {
+    SessionResult r = session({"fen", "4k3/8/8/8/8/8/8/3NK3 w - -", "both", "dfen"});
+    EXPECT_TRUE(
+        in_order(r.err, {"\nBest = Draw!\n", "\n[1]W:>FEN is: 4k3/8/8/8/8/8/8/3NK3 w - -"}));
+    EXPECT_EQ(count_of(r.err, "Thinking "), 1u);
+    EXPECT_EQ(game.computer_side, 0);
+}
+
+TEST(Computer, ResignsALostGameUnlessFightingToTheDeath) {
+    const std::vector<std::string> args = {"D6", "L1", "nobook"};
+    SessionResult r = session({"fen", "8/8/8/4k3/8/8/8/RQ4K1 b - -", "black", "dfen"}, args);
+    EXPECT_TRUE(in_order(r.err, {"\nBest = Resign!\n", "\n[1]B:>FEN is: 8/8/8/4k3/8/8/8/RQ4K1 b"}));
+    EXPECT_EQ(game.computer_side, 0);
+    r = session({"fen", "8/8/8/4k3/8/8/8/RQ4K1 b - -", "comp", "dfen"},
+                {"D6", "L1", "nobook", "death"});
+    EXPECT_EQ(count_of(r.err, "Resign!"), 0u);
+    // Below depth 5 the computer never resigns either.
+    r = session({"fen", "8/8/8/4k3/8/8/8/RQ4K1 b - -", "comp", "dfen"});
+    EXPECT_EQ(count_of(r.err, "Resign!"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The same through the program itself, on the real clocks: a hint and a COMP that is shown
+// and not played.
+TEST(ComputerTranscript, HintAndCompShowTheMoveWithoutPlayingIt) {
+    TranscriptResult r = run_session(typed({"hint", "comp", "dfen"}), {"D2", "L1", "nobook"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count_of(r.err, "\nBest = "), 2u) << r.err;
+    EXPECT_EQ(last_fen(r.err), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    EXPECT_NE(r.err.find("\nPV : "), std::string::npos);
+}
+
+}  // namespace

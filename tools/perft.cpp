@@ -6,13 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "board/movelist.h"
-#include "board/rules.h"
 #include "io/console.h"
 #include "io/platform.h"
-#include "search/movegen.h"
 #include "search/perft.h"
 
 namespace {
@@ -73,30 +69,9 @@ int main(int argc, char** argv) {
     int64_t start = platform.cpu_microseconds();
     int64_t total = 0;
     if (split && depth >= 1) {
-        int side = pos.side;
-        int ck = side == WHITE ? pos.castle[0] : pos.castle[2];
-        int cq = side == WHITE ? pos.castle[1] : pos.castle[3];
-        int n = gen_moves(pos.board, side, ck, cq, last, 1, 0);
-        std::vector<Move> roots(move_list[0].moves, move_list[0].moves + n);
-        for (Move& m : roots) {
-            // Each root move is counted from a one-move position so the rights follow it.
-            int32_t rights[4] = {pos.castle[0], pos.castle[1], pos.castle[2], pos.castle[3]};
-            int piece =
-                m.castle != 0 ? (side == WHITE ? KING : -KING) : pos.board.squares[m.fy * 8 + m.fx];
-            if (piece == KING || piece == -KING) {
-                rights[side == WHITE ? 0 : 2] = rights[side == WHITE ? 1 : 3] = 0;
-            }
-            int corners[4][2] = {{7, 7}, {0, 7}, {7, 0}, {0, 0}};
-            for (int c = 0; c < 4; c++) {
-                bool from = m.fx == corners[c][0] && m.fy == corners[c][1];
-                bool to = m.tx == corners[c][0] && m.ty == corners[c][1];
-                if (m.castle == 0 && (from || to)) rights[c] = 0;
-            }
-            make_move(pos.board, m, side);
-            int64_t count = perft(pos.board, 3 - side, rights, &m, depth - 1, 1);
-            unmake_move(pos.board, m, side);
-            out_printf("%s: %lld\n", coord(m).c_str(), static_cast<long long>(count));
-            total += count;
+        for (PerftSplit& s : perft_split(pos.board, pos.side, pos.castle, last, depth)) {
+            out_printf("%s: %lld\n", coord(s.move).c_str(), static_cast<long long>(s.count));
+            total += s.count;
         }
         out_printf("\n");
     } else {

@@ -9,15 +9,14 @@
 
 namespace {
 
-// Castling rights after a move: a king or rook leaving home, or a rook taken on its corner.
-void update_rights(int32_t castle[4], const Move& m, int piece) {
-    int type = piece < 0 ? -piece : piece;
-    if (m.castle != 0 || type == KING) {
-        if (piece > 0 || (m.castle != 0 && m.fy == 7)) {
-            castle[0] = castle[1] = 0;
-        } else {
-            castle[2] = castle[3] = 0;
-        }
+// Castling rights after `side` played m (before it is made): a king or rook leaving home, or a
+// rook taken on its corner.
+void update_rights(int32_t castle[4], const Board& bd, const Move& m, int side) {
+    int piece = bd.squares[m.fy * 8 + m.fx];
+    if (m.castle != 0 || piece == KING || piece == -KING) {
+        castle[side == WHITE ? 0 : 2] = 0;
+        castle[side == WHITE ? 1 : 3] = 0;
+        return;
     }
     auto corner = [castle](int x, int y) {
         if (y == 7 && x == 7) castle[0] = 0;
@@ -25,10 +24,17 @@ void update_rights(int32_t castle[4], const Move& m, int piece) {
         if (y == 0 && x == 7) castle[2] = 0;
         if (y == 0 && x == 0) castle[3] = 0;
     };
-    if (m.castle == 0) {
-        corner(m.fx, m.fy);
-        corner(m.tx, m.ty);
-    }
+    corner(m.fx, m.fy);
+    corner(m.tx, m.ty);
+}
+
+int64_t perft_below(Board& bd, int side, const int32_t castle[4], Move& m, int depth, int ply) {
+    int32_t rights[4] = {castle[0], castle[1], castle[2], castle[3]};
+    update_rights(rights, bd, m, side);
+    make_move(bd, m, side);
+    int64_t count = perft(bd, 3 - side, rights, &m, depth - 1, ply + 1);
+    unmake_move(bd, m, side);
+    return count;
 }
 
 }  // namespace
@@ -67,14 +73,17 @@ int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, in
     if (depth == 1) return n;
     int64_t total = 0;
     MoveList& list = move_list[ply];
-    for (int i = 0; i < n; i++) {
-        Move& m = list.moves[i];
-        int piece = m.castle != 0 ? 0 : bd.squares[m.fy * 8 + m.fx];
-        int32_t rights[4] = {castle[0], castle[1], castle[2], castle[3]};
-        update_rights(rights, m, piece == 0 ? (side == WHITE ? KING : -KING) : piece);
-        make_move(bd, m, side);
-        total += perft(bd, 3 - side, rights, &m, depth - 1, ply + 1);
-        unmake_move(bd, m, side);
-    }
+    for (int i = 0; i < n; i++) total += perft_below(bd, side, castle, list.moves[i], depth, ply);
     return total;
+}
+
+std::vector<PerftSplit> perft_split(Board& bd, int side, const int32_t castle[4], const Move* last,
+                                    int depth) {
+    int ck = side == WHITE ? castle[0] : castle[2];
+    int cq = side == WHITE ? castle[1] : castle[3];
+    int n = gen_moves(bd, side, ck, cq, last, 1, 0);
+    std::vector<PerftSplit> split;
+    for (int i = 0; i < n; i++) split.push_back(PerftSplit{move_list[0].moves[i], 0});
+    for (PerftSplit& s : split) s.count = perft_below(bd, side, castle, s.move, depth, 0);
+    return split;
 }

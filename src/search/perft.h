@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 
@@ -20,3 +21,12 @@ bool perft_position(const std::string& fen, PerftPosition& pos);
 
 // Leaves of gen_moves (full test) below the position, depth >= 0, starting at `ply`.
 int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply);
+
+struct PerftSplit {
+    Move move;
+    int64_t count;
+};
+
+// The count below each root move, in generation order (depth >= 1).
+std::vector<PerftSplit> perft_split(Board& bd, int side, const int32_t castle[4], const Move* last,
+                                    int depth);

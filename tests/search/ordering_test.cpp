@@ -1,0 +1,294 @@
+// Move ordering, the transposition table and the clock arithmetic.
+#include <cmath>
+#include <cstring>
+
+#include "board/movelist.h"
+#include "search/movegen.h"
+#include "search/ordering.h"
+#include "search/timing.h"
+#include "search/ttable.h"
+#include "support.h"
+
+namespace {
+using namespace search_test;
+
+Move mv(int fx, int fy, int tx, int ty, int score = 0) {
+    return Move{fx, fy, tx, ty, score, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// Scores the full move list of the root position; returns the first index and the list.
+int score_all(Root& r, int quiescence, int root_flag = 0) {
+    SearchContext& c = search.ctx[0];
+    int side = c.side;
+    int n = gen_moves(r.bd, side, 0, 0, nullptr, 1, 0);
+    return n == 0 ? -1 : score_moves(root_flag, 0, n, c, r.bd, quiescence);
+}
+
+const Move* find(const std::string& text) {
+    const MoveList& l = move_list[0];
+    for (int i = 0; i < l.count; i++)
+        if (coord(l.moves[i]) == text) return &l.moves[i];
+    return nullptr;
+}
+
+void reset_ordering() {
+    std::memset(search.history_score, 0, sizeof search.history_score);
+    std::memset(search.killer1, 0, sizeof search.killer1);
+    std::memset(search.killer2, 0, sizeof search.killer2);
+    for (int p = 0; p < MAX_PLY; p++) {
+        search.refutation_square[p] = -1;
+        search.killer1_score[p] = search.killer2_score[p] = KILLER_RESET;
+        search.saved_pv[p].fx = -1;
+    }
+    search.ctx[0].follow_pv = 0;
+    search.ctx[0].hash_move_code = search.ctx[0].hash_move_extra = -1;
+}
+
+TEST(Ordering, PickBestTakesTheFirstOfEqualScores) {
+    MoveList& l = move_list[3];
+    l.count = 4;
+    l.moves[0] = mv(0, 0, 0, 1, 100);
+    l.moves[1] = mv(1, 0, 1, 1, 5);
+    l.moves[2] = mv(2, 0, 2, 1, 9);
+    l.moves[3] = mv(3, 0, 3, 1, 9);
+    pick_best(4, 1, 3);
+    EXPECT_EQ(l.moves[1].fx, 2);
+    EXPECT_EQ(l.moves[2].fx, 1);
+    EXPECT_EQ(l.moves[0].fx, 0) << "moves before i stay";
+    pick_best(4, 2, 3);
+    EXPECT_EQ(l.moves[2].fx, 3);
+    EXPECT_EQ(l.moves[3].fx, 1);
+}
+
+TEST(Ordering, KillerUpdates) {
+    reset_ordering();
+    const int p = 4;
+    record_killer(p, 10, 20, 100);
+    EXPECT_EQ(search.killer1[p][0], 10);
+    EXPECT_EQ(search.killer1_score[p], 100);
+    EXPECT_EQ(search.killer2_score[p], KILLER_RESET);
+    record_killer(p, 11, 21, 50);  // below killer 1: becomes killer 2
+    EXPECT_EQ(search.killer2[p][0], 11);
+    EXPECT_EQ(search.killer2_score[p], 50);
+    record_killer(p, 12, 22, 200);  // the old first killer moves down
+    EXPECT_EQ(search.killer1[p][0], 12);
+    EXPECT_EQ(search.killer2[p][0], 10);
+    EXPECT_EQ(search.killer2_score[p], 100);
+    record_killer(p, 12, 22, 300);  // the same move only raises its score
+    EXPECT_EQ(search.killer2[p][0], 10);
+    EXPECT_EQ(search.killer1_score[p], 300);
+    record_killer(p, 12, 22, 150);  // killer 1 never becomes killer 2 as well
+    EXPECT_EQ(search.killer2[p][0], 10);
+    EXPECT_EQ(search.killer2_score[p], 100);
+    // Next iteration: the scores are reset, the squares stay; the first move that raises
+    // alpha takes the first slot and pushes the old first killer down.
+    search.killer1_score[p] = search.killer2_score[p] = KILLER_RESET;
+    record_killer(p, 30, 40, -5);
+    EXPECT_EQ(search.killer1[p][0], 30);
+    EXPECT_EQ(search.killer2[p][0], 12);
+}
+
+TEST(Ordering, MovesEqual) {
+    Move a = mv(7, 7, 5, 7);
+    a.castle = 1;
+    Move b = mv(4, 7, 6, 7);
+    b.castle = 1;
+    EXPECT_EQ(moves_equal(&a, &b), 1);
+    b.castle = 2;
+    EXPECT_EQ(moves_equal(&a, &b), 0);
+    Move q = mv(1, 1, 1, 0);
+    q.promotion = QUEEN;
+    Move n = q;
+    EXPECT_EQ(moves_equal(&q, &n), 1);
+    n.promotion = KNIGHT;
+    EXPECT_EQ(moves_equal(&q, &n), 0);
+    EXPECT_EQ(moves_equal(&q, nullptr), 0);
+    EXPECT_EQ(moves_equal(nullptr, nullptr), 0);
+}
+
+TEST(Ordering, CaptureCheckAndPromotionScores) {
+    // The rook on d5 can be taken by the pawn or the queen; the queen can also give check.
+    Root r = root("4k3/8/8/3r4/4P3/8/8/3QK3 w - - 0 1");
+    reset_ordering();
+    score_all(r, 1);
+    const Move* pawn = find("e4d5");
+    const Move* queen = find("d1d5");
+    ASSERT_TRUE(pawn && queen);
+    EXPECT_EQ(pawn->score, 500 - 10 + 10000);
+    EXPECT_EQ(queen->score, 500 - 90 + 10000);
+    EXPECT_EQ(pawn->captured, -ROOK);
+    const Move* check = find("d1a4");  // a quiet check along a4-e8
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->check, 1);
+    EXPECT_EQ(check->score, 1000);
+
+    // A capture that checks: the exchange value plus 11000.
+    Root c = root("3k4/8/8/8/8/8/3r4/3QK3 w - - 0 1");
+    reset_ordering();
+    score_all(c, 1);
+    const Move* take = find("d1d2");
+    ASSERT_TRUE(take);
+    EXPECT_EQ(take->check, 1);
+    EXPECT_EQ(take->score, 500 - 90 + 11000);
+
+    // Promotions add the new piece's attacker value.
+    Root p = root("8/1P5k/8/8/8/8/8/4K3 w - - 0 1");
+    reset_ordering();
+    score_all(p, 1);
+    EXPECT_EQ(find("b7b8q")->score, 90);
+    EXPECT_EQ(find("b7b8n")->score, 30);
+}
+
+TEST(Ordering, CentralisationAndPawnGuards) {
+    Root r = root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    reset_ordering();
+    score_all(r, 0);
+    EXPECT_EQ(find("b1c3")->score, 8);
+    EXPECT_EQ(find("b1a3")->score, -8);
+    EXPECT_EQ(find("e2e4")->score, 0);
+    Root g = root("rnbqkbnr/p1p1pppp/8/8/1p1p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    reset_ordering();
+    score_all(g, 0);
+    EXPECT_EQ(find("b1c3")->score, 8 - 4 - 4);
+    // The quiescence flag leaves both terms out, and the history.
+    search.history_score[square("b1")][square("c3")] = 7;
+    score_all(g, 1);
+    EXPECT_EQ(find("b1c3")->score, 0);
+    score_all(g, 0);
+    EXPECT_EQ(find("b1c3")->score, 7);
+}
+
+TEST(Ordering, PreviousLineTableMoveKillersAndMates) {
+    Root r = root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    reset_ordering();
+    SearchContext& c = search.ctx[0];
+    // The previous line's move comes first, captures or not.
+    search.saved_pv[0] = mv(7, 6, 7, 5);  // h2h3
+    c.follow_pv = 1;
+    int first = score_all(r, 0, 1);
+    EXPECT_EQ(coord(move_list[0].moves[first]), "h2h3");
+    EXPECT_EQ(move_list[0].moves[first].score, 10000000);
+    // The table's suggestion gets its bonus, but never at the root.
+    reset_ordering();
+    Move g1f3 = mv(6, 7, 5, 5);
+    c.hash_move_code = move_code(g1f3);
+    c.hash_move_extra = move_extra(g1f3);
+    score_all(r, 0, 1);
+    EXPECT_LT(find("g1f3")->score, 5000000);
+    first = score_all(r, 0, 0);
+    EXPECT_EQ(coord(move_list[0].moves[first]), "g1f3");
+    EXPECT_EQ(move_list[0].moves[first].score, 5000000 + 8);
+    // Killers.
+    reset_ordering();
+    search.killer1[0][0] = square("a2");
+    search.killer1[0][1] = square("a3");
+    search.killer2[0][0] = square("h2");
+    search.killer2[0][1] = square("h4");
+    score_all(r, 0);
+    EXPECT_EQ(find("a2a3")->score, 1000);
+    EXPECT_EQ(find("h2h4")->score, 500);
+
+    // A mate is returned at once with its mark; the moves after it are not scored.
+    Root m = root("6k1/5ppp/8/8/8/8/8/3R2KN w - - 0 1");
+    reset_ordering();
+    int n = gen_moves(m.bd, WHITE, 0, 0, nullptr, 1, 0);
+    for (int i = 0; i < n; i++) move_list[0].moves[i].score = -77;
+    int64_t nodes = search.nodes;
+    first = score_moves(0, 0, n, search.ctx[0], m.bd, 0);
+    const Move& mate = move_list[0].moves[first];
+    EXPECT_EQ(coord(mate), "d1d8");
+    EXPECT_EQ(mate.mate_mark, 1);
+    EXPECT_EQ(mate.score, MATE_IN_ONE);
+    EXPECT_EQ(search.nodes - nodes, first + 1);
+    ASSERT_LT(first + 1, n);
+    EXPECT_EQ(move_list[0].moves[first + 1].score, -77);
+}
+
+TEST(Table, CountsFollowTheBudget) {
+    int32_t b = 0, e = 0;
+    table_counts(10, b, e);
+    EXPECT_EQ(b, 1048576 / 24);
+    EXPECT_EQ(e, (1048576 - 8 * (1048576 / 24)) / 36);
+    EXPECT_EQ(b, 43690);
+    EXPECT_EQ(e, 19418);
+    table_counts(16, b, e);
+    EXPECT_EQ(b, 2796202);
+    EXPECT_EQ(e, 1242756);
+}
+
+TEST(Table, ProbeSettleAndStore) {
+    load_tables();
+    table_allocate(4);
+    SearchContext child = {};
+    child.hash_move_code = child.hash_move_extra = -1;
+    EXPECT_EQ(table_probe(123, 45, 7, child), -1);
+    Move reply = mv(6, 7, 5, 5);
+    table_store(-1, 123, 45, 7, 30, 0, BOUND_LOWER, 2, reply);
+    EXPECT_EQ(trans_table.entries_used, 1);
+
+    int32_t e = table_probe(123, 45, 7, child);
+    ASSERT_GE(e, 0);
+    EXPECT_EQ(trans_table.table_hits, 1);
+    EXPECT_EQ(child.hash_move_code, move_code(reply));
+    EXPECT_EQ(child.hash_move_extra, move_extra(reply));
+    EXPECT_EQ(table_probe(123, 45, 6, child), -1) << "other rights or side: other entry";
+    EXPECT_EQ(table_probe(123, 46, 7, child), -1);
+
+    // A lower bound settles only at or above beta, and only from enough depth.
+    Move m = mv(0, 0, 0, 1);
+    EXPECT_EQ(table_settle(e, 2, 0, 40, m), 0);
+    EXPECT_EQ(table_settle(e, 2, 0, 30, m), 1);
+    EXPECT_EQ(m.score, 30);
+    EXPECT_EQ(table_settle(e, 3, 0, 30, m), 0);
+
+    // Replacement: a deeper result, or an exact one at the same depth.
+    table_store(e, 123, 45, 7, 10, 0, BOUND_UPPER, 1, reply);
+    EXPECT_EQ(trans_table.pool[e].bound, BOUND_LOWER);
+    table_store(e, 123, 45, 7, 12, 0, BOUND_EXACT, 2, NO_MOVE);
+    EXPECT_EQ(trans_table.pool[e].bound, BOUND_EXACT);
+    EXPECT_EQ(trans_table.pool[e].score, 12);
+    EXPECT_EQ(trans_table.pool[e].move_code, 0);
+    EXPECT_EQ(trans_table.entries_used, 1);
+
+    // An exact mate entry settles whatever the depth.
+    table_store(-1, 99, 1, 0, MATE_IN_ONE - 2, 1, BOUND_EXACT, 1, reply);
+    int32_t mate = table_probe(99, 1, 0, child);
+    m = mv(0, 0, 0, 1);
+    EXPECT_EQ(table_settle(mate, 9, -100, 100, m), 1);
+    EXPECT_EQ(m.mate_mark, 1);
+    EXPECT_EQ(m.score, MATE_IN_ONE - 2);
+
+    // A full pool stores nothing more; probing goes on.
+    for (int i = 0; i < 2 * trans_table.entry_count; i++) {
+        table_store(-1, 1000 + i, i, 0, 0, 0, BOUND_EXACT, 1, reply);
+    }
+    EXPECT_EQ(trans_table.entries_used, trans_table.entry_count);
+    EXPECT_GE(table_probe(99, 1, 0, child), 0);
+    table_release();
+}
+
+TEST(Clock, RootTargetGrowsWhenTheLineFalls) {
+    EXPECT_DOUBLE_EQ(root_time_target(100, 30, -250), 100 * std::pow(1.33, 6.0));
+    EXPECT_DOUBLE_EQ(root_time_target(100, 90, 10), 100 * 1.33);
+    EXPECT_DOUBLE_EQ(root_time_target(100, 100, -30), 100);
+    EXPECT_DOUBLE_EQ(root_time_target(100, 100, 100), 100);
+    EXPECT_DOUBLE_EQ(root_time_target(100, -300, -200), 100);
+}
+
+int64_t fake_now = 0;
+int64_t fake_clock() {
+    return fake_now;
+}
+
+TEST(Clock, LongSearchesMeasureRight) {
+    platform.cpu_microseconds = fake_clock;
+    fake_now = 5;
+    start_clock();
+    fake_now = 5 + int64_t{45} * 60 * 1000000;  // 45 minutes of processor time
+    EXPECT_EQ(elapsed_tenths(search_clock.start), 27000);
+    fake_now = 5 + 99999;
+    EXPECT_EQ(elapsed_tenths(search_clock.start), 0);
+    platform_reset();
+}
+
+}  // namespace

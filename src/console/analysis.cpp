@@ -123,8 +123,8 @@ void save_command() {
 // king for each side.
 static bool playable(const GameRecord& rec) {
     if (rec.side_to_move != WHITE && rec.side_to_move != BLACK) return false;
-    if (rec.move_number < 1 || 2 * (rec.move_number - 1) + rec.side_to_move - 1 > HISTORY_SIZE)
-        return false;
+    int64_t half_moves = 2 * (static_cast<int64_t>(rec.move_number) - 1) + rec.side_to_move - 1;
+    if (rec.move_number < 1 || half_moves > HISTORY_SIZE) return false;
     for (int32_t p : rec.squares)
         if (p < -KING || p > KING) return false;
     return unplayable_reason(rec.squares, rec.side_to_move).empty();

@@ -43,8 +43,9 @@ struct Gen {
     Board& bd;
     MoveList& list;
     int side;
-    int full;  // exact in-check test per target instead of the pin test
-    int kx;    // the enemy king, for the checking-move rules
+    int full;     // the exact test was asked for
+    int checked;  // the side starts in check (only then does the exact test differ)
+    int kx;       // the enemy king, for the checking-move rules
     int ky;
     int mode;
 };
@@ -74,6 +75,13 @@ bool slider_would_check(const int32_t* sq, int x, int y, int kx, int ky, bool or
 
 // Places the piece on the target, tests the mover's king, restores. True when legal.
 bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
+    const bool exact = g.full && g.checked;
+    if (!exact) {
+        // The pin test looks only at a line through the king and the vacated square.
+        int dx = fx - g.bd.king[g.side - 1].x;
+        int dy = fy - g.bd.king[g.side - 1].y;
+        if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return true;
+    }
     int32_t* sq = g.bd.squares;
     int from = fy * 8 + fx;
     int to = ty * 8 + tx;
@@ -84,8 +92,11 @@ bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
     sq[to] = piece;
     sq[from] = 0;
     if (vt >= ROOK && vt <= QUEEN) g.bd.piece_count[opp - 1][vt - 2]--;
+    // Out of check only a line through the vacated square can open onto the king, so there
+    // the pin test gives exactly the answer of the full in-check test, at a fraction of its
+    // cost; in check the full test is needed.
     bool attacked =
-        g.full ? in_check(g.bd, g.side) != 0 : discovered_check(g.bd, g.side, fx, fy, tx, ty) != 0;
+        exact ? in_check(g.bd, g.side) != 0 : discovered_check(g.bd, g.side, fx, fy, tx, ty) != 0;
     if (vt >= ROOK && vt <= QUEEN) g.bd.piece_count[opp - 1][vt - 2]++;
     sq[from] = piece;
     sq[to] = victim;
@@ -94,6 +105,8 @@ bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
 
 inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle, int ep,
                       int promotion) {
+    // No legal game comes near the bound; a set-up position crowded with queens could.
+    if (list.count >= MAX_MOVES) return;
     Move& m = list.moves[list.count++];
     m = Move{fx, fy, tx, ty, 0, castle, 0, ep, promotion, 0, 0, 0};
 }
@@ -227,7 +240,8 @@ void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
 
 Gen make_gen(Board& bd, int side, int full, int ply, int mode) {
     int opp = 3 - side;
-    return Gen{bd, move_list[ply], side, full, king_x(bd, opp), king_y(bd, opp), mode};
+    int checked = full ? in_check(bd, side) != 0 : 0;
+    return Gen{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp), mode};
 }
 
 }  // namespace
@@ -255,7 +269,7 @@ int gen_captures(Board& bd, int side, const Move* last, int ply) {
     list.count = 0;
     gen_king_captures(bd, side, ply);
     gen_ep(bd, side, last, list);
-    Gen g = make_gen(bd, side, in_check(bd, side) != 0, ply, GEN_CAPTURES);
+    Gen g = make_gen(bd, side, 1, ply, GEN_CAPTURES);  // exact when starting in check
     gen_pieces(g);
     return list.count;
 }

@@ -10,10 +10,15 @@
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "console/game.h"
+#include "console/loop.h"
+#include "eval/eval.h"
 #include "expect.h"
+#include "io/console.h"
+#include "io/paths.h"
 #include "io/platform.h"
 #include "search/movegen.h"
 #include "search/ordering.h"
+#include "search/search.h"
 #include "session.h"
 #include "transcript.h"
 
@@ -159,6 +164,63 @@ TEST(ComputerTranscript, HintAndCompShowTheMoveWithoutPlayingIt) {
     EXPECT_EQ(count_of(r.err, "\nBest = "), 2u) << r.err;
     EXPECT_EQ(last_fen(r.err), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_NE(r.err.find("\nPV : "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The loop's own engine-mode branches: no prompt, the reply to a move as a "move" line, the
+// hint line, and a new game that gives the computer black.
+TEST(ComputerEngineMode, RepliesWithMoveLinesAndNoPrompt) {
+    WorkFolder work;
+    FastClock fast;
+    set_work_path(work.path);
+    init_eval();
+    init_search();
+    reset_game_state();
+    game.book_on = 0;
+    game.time_limit = 1;
+    std::string err, out;
+    console_capture(&err, &out);
+    console.xboard_mode = 1;
+    run_line("new");
+    game.search_depth = 2;
+    std::string after_new = err;
+    int side_after_new = game.computer_side;
+    bool moves_at_once = begin_turn();
+    run_line("e2e4");
+    int may_move = game.computer_may_move;
+    std::string before_reply = err;
+    bool reply_now = begin_turn();
+    if (reply_now) run_line("comp");
+    std::string reply = err.substr(before_reply.size());
+    err.clear();
+    run_line("hint");
+    std::string hint = err;
+    console_capture(nullptr, nullptr);
+    console_reset();
+    game.book = Book();
+
+    EXPECT_EQ(after_new, "");
+    EXPECT_EQ(side_after_new, BLACK);
+    EXPECT_FALSE(moves_at_once);
+    EXPECT_EQ(may_move, 1);
+    EXPECT_EQ(before_reply, "");  // no prompt, no status
+    ASSERT_TRUE(reply_now);
+    // The thinking, then one line "move " with black's move; no board, no "Thinking".
+    size_t at = reply.rfind("move ");
+    ASSERT_NE(at, std::string::npos) << reply;
+    std::string line = reply.substr(at);
+    EXPECT_TRUE(line.size() == 10 || line.size() == 11) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(reply.find("Thinking"), std::string::npos);
+    EXPECT_EQ(reply.find("Current Position\n-"), std::string::npos);
+    EXPECT_EQ(game.side_to_move, WHITE);
+    at = hint.rfind("Hint: ");
+    ASSERT_NE(at, std::string::npos) << hint;
+    EXPECT_EQ(hint.back(), '\n');
+    EXPECT_EQ(game.side_to_move, WHITE);  // a hint is not played
 }
 
 }  // namespace

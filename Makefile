@@ -41,6 +41,14 @@ test: deps format-check build sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# The shipped opening book, rebuilt from the opening lines of the shared data (data/book.md).
+OPENINGS ?= $(CURDIR)/../shared/data/openings
+.PHONY: book
+book: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) --target varnokin-makebook -j $(JOBS)
+	@$(BUILD)/varnokin-makebook $(OPENINGS)/openings_uci.tsv data
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,12 +10,14 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "board/movelist.h"
 #include "board/rules.h"
 #include "book/book.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/paths.h"
 #include "io/platform.h"
+#include "search/movegen.h"
 #include "search/search.h"
 
 namespace {
@@ -783,6 +786,116 @@ TEST(BookSelftest, StudiesPositionsWithTheEngine) {
     EXPECT_NE(out.find(found + "Book Move! (0%)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Studying position #5 = " + std::string(START) + "\n\n"), std::string::npos);
     EXPECT_NE(out.find("Does Not Agree With Book!\nStudy Finished!\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The shipped book ----
+
+struct ShippedBook {
+    Book book;
+    ShippedBook() {
+        Capture c;
+        set_work_path(std::string(VARNOKIN_SOURCE_DIR) + "/data/");
+        book = load_openings();
+        set_work_path("./");
+    }
+};
+
+// Every entry is the program's own FEN text of a real position, and every option is a legal
+// move there, so that each can be found and played.
+TEST(ShippedBook, EntriesAreTheProgramsTextsAndMovesAreLegal) {
+    ShippedBook shipped;
+    ASSERT_GT(shipped.book.entries.size(), 1000u);
+    int positive = 0;
+    for (const BookEntry& e : shipped.book.entries) {
+        SCOPED_TRACE(e.fen);
+        std::istringstream fields(e.fen);
+        std::string placement, side_text, rights, ep;
+        fields >> placement >> side_text >> rights >> ep;
+        Board bd = get_board_fen(placement.c_str());
+        const int side = side_text == "w" ? WHITE : BLACK;
+        const int32_t castle[4] = {
+            rights.find('K') != std::string::npos, rights.find('Q') != std::string::npos,
+            rights.find('k') != std::string::npos, rights.find('q') != std::string::npos};
+        Move last = NO_MOVE;
+        const Move* last_ptr = nullptr;
+        if (ep != "-") {
+            // The double step that left this en-passant square.
+            last.fx = last.tx = ep[0] - 'a';
+            last.fy = side == BLACK ? 6 : 1;
+            last.ty = side == BLACK ? 4 : 3;
+            last_ptr = &last;
+        }
+        EXPECT_EQ(board_to_fen(bd, side, castle[0], castle[1], castle[2], castle[3], last_ptr),
+                  e.fen);
+        const int base = side == WHITE ? 0 : 2;
+        const int n = gen_moves(bd, side, castle[base], castle[base + 1], last_ptr, 1, 0);
+        for (const Move& opt : e.moves) {
+            bool legal = false;
+            for (int i = 0; i < n && !legal; i++) {
+                const Move& g = move_list[0].moves[i];
+                legal = (opt.castle != 0 && opt.castle == g.castle) ||
+                        (opt.castle == 0 && g.castle == 0 && opt.fx == g.fx && opt.fy == g.fy &&
+                         opt.tx == g.tx && opt.ty == g.ty && opt.ep == g.ep &&
+                         opt.promotion == g.promotion);
+            }
+            EXPECT_TRUE(legal) << opt.fx << opt.fy << opt.tx << opt.ty;
+            if (opt.score > 0) positive++;
+        }
+    }
+    EXPECT_GT(positive, 2000);
+}
+
+// The computer opens only with main first moves and, playing both sides from the book,
+// stays in it for at least six moves each in nearly every game.
+TEST(ShippedBook, PlaysMainFirstMovesAndDeepLines) {
+    ShippedBook shipped;
+    const BookEntry& start = shipped.book.entries.at(0);
+    ASSERT_EQ(start.fen, START);
+    for (const Move& m : start.moves) {
+        const std::string text = {static_cast<char>('a' + m.fx), static_cast<char>('8' - m.fy),
+                                  static_cast<char>('a' + m.tx), static_cast<char>('8' - m.ty)};
+        if (m.score > 0) {
+            EXPECT_TRUE(text == "e2e4" || text == "d2d4" || text == "c2c4" || text == "g1f3")
+                << text;
+        }
+    }
+    FixedRandom seeded(2024);
+    const int games = 300;
+    int deep = 0;
+    std::vector<std::string> openings;
+    for (int g = 0; g < games; g++) {
+        Board bd = reset_board();
+        int32_t castle[4] = {1, 1, 1, 1};
+        Move previous = NO_MOVE;
+        const Move* last = nullptr;
+        int side = WHITE, ply = 0;
+        std::string opening;
+        for (;;) {
+            std::optional<Move> m = check_opening(bd, side, castle, last, shipped.book);
+            if (!m) break;
+            const int32_t kind = std::abs(bd.squares[m->fy * 8 + m->fx]);
+            const int base = side == WHITE ? 0 : 2, row = side == WHITE ? 7 : 0;
+            if (m->castle != 0 || kind == KING) castle[base] = castle[base + 1] = 0;
+            if (kind == ROOK && m->fy == row && m->fx == 0) castle[base + 1] = 0;
+            if (kind == ROOK && m->fy == row && m->fx == 7) castle[base] = 0;
+            if (ply < 2) opening += std::to_string(m->fx * 8 + m->tx) + " ";
+            make_move(bd, *m, side);
+            previous = *m;
+            last = &previous;
+            side = 3 - side;
+            ply++;
+        }
+        if (ply >= 12) deep++;
+        if (std::find(openings.begin(), openings.end(), opening) == openings.end())
+            openings.push_back(opening);
+    }
+    EXPECT_GE(deep, games * 95 / 100);
+    // Varied: several first-move pairs come up.
+    EXPECT_GE(openings.size(), 6u);
 }
 
 }  // namespace

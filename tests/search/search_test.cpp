@@ -1,6 +1,7 @@
 // The driver, the alpha-beta and the quiescence search on positions whose answer is known, the
 // console and xboard texts, the clock and the resignation test.
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -93,6 +94,7 @@ TEST(Search, SingleLegalMoveInPlayIsOneIteration) {
 }
 
 TEST(Search, RepetitionScoresZeroOnlyWithTheTable) {
+    load_tables();  // the keys are drawn with the tables
     // White is a queen down; Kh1-g1 leads to a position that Black to move has seen twice.
     const char* fen = "q5k1/5ppp/8/8/8/8/6PP/7K w - - 0 1";
     PosKey seen = position_keys(get_board_fen("q5k1/5ppp/8/8/8/8/6PP/6K1").squares);
@@ -124,9 +126,15 @@ TEST(Search, ReturnedScoreIsTheGainOverTheStaticScore) {
     EXPECT_TRUE(has(res.text, root_line)) << res.text;
 }
 
+int64_t stopped_clock() {
+    return 0;
+}
+
 TEST(Search, ConsoleReport) {
+    platform.cpu_microseconds = stopped_clock;
     Root r = root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Result res = run(r, 14, 3);
+    platform_reset();
     const std::string& t = res.text;
     EXPECT_EQ(t.rfind("[20 Moves]  \nCurrent Position=0.00\n{L2}  ", 0), 0u) << t;
     EXPECT_EQ(count_of(t, "{L"), 3);
@@ -251,6 +259,23 @@ TEST(Search, LastPlyEndsWithTheStaticScore) {
     EXPECT_EQ(search.best_move[last].score, stat);
     EXPECT_EQ(search.best_move[last].fx, -1);
     EXPECT_EQ(search.ctx[last].side, guard.side);
+
+    // Lines that run into the last ply from below stop there and leave the board as it was.
+    Root k = root("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const Board before = k.bd;
+    for (int start : {MAX_PLY - 6, MAX_PLY - 3}) {
+        search.ctx[start] = search.ctx[0];
+        search.ctx[start].lists = &search.lists[start];
+        search.ctx[start].alpha = -WINDOW;
+        search.ctx[start].beta = WINDOW;
+        int v = quiesce(k.bd, 10, 2 - start);
+        EXPECT_GT(v, -WINDOW);
+        EXPECT_LE(search.pv_length[start], MAX_PLY);
+        compiter(k.bd, 2 - start, 5);
+        EXPECT_NE(search.best_move[start].fx, -1);
+        EXPECT_LE(search.pv_length[start], MAX_PLY);
+        EXPECT_EQ(std::memcmp(&before, &k.bd, sizeof before), 0);
+    }
 }
 
 TEST(Quiescence, StandPatCapturesAndChecks) {

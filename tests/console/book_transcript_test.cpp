@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,12 +41,18 @@ TEST(BookTranscript, ComputerOpensWithAMainLineBookMove) {
     for (const Move& m : book.entries[0].moves) total += m.score;
     ASSERT_GT(total, 0);
 
-    const std::regex book_move("\nBest = ([A-H])([1-8]) - ([A-H])([1-8]) <Book ([0-9]+)%>\n");
     for (int game = 0; game < 3; game++) {
         TranscriptResult r = run_session(typed({"quit"}), {"white", "nolearn"});
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.err, m, book_move)) << r.err;
-        const std::string move = m.str(1) + m.str(2) + m.str(3) + m.str(4);
+        // "\nBest = E2 - E4 <Book 54%>\n"
+        const size_t at = r.err.find("\nBest = ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string shown = r.err.substr(at + 8, 7);
+        const std::string move = {shown[0], shown[1], shown[5], shown[6]};
+        const size_t percent_at = at + 15;
+        ASSERT_EQ(r.err.compare(percent_at, 7, " <Book "), 0) << r.err;
+        const size_t end = r.err.find("%>\n", percent_at);
+        ASSERT_NE(end, std::string::npos) << r.err;
+        const int percent = std::stoi(r.err.substr(percent_at + 7, end - percent_at - 7));
         EXPECT_TRUE(move == "E2E4" || move == "D2D4" || move == "C2C4" || move == "G1F3") << move;
         // The percentage is the move's share of the weights of the initial position.
         bool found = false;
@@ -56,7 +61,7 @@ TEST(BookTranscript, ComputerOpensWithAMainLineBookMove) {
                 opt.tx == move[2] - 'A' && opt.ty == 8 - (move[3] - '0')) {
                 found = true;
                 EXPECT_GT(opt.score, 0);
-                EXPECT_EQ(std::stoi(m.str(5)), opt.score * 100 / total);
+                EXPECT_EQ(percent, opt.score * 100 / total);
             }
         }
         EXPECT_TRUE(found) << move;

@@ -14,6 +14,7 @@
 #include "board/rules.h"
 #include "book/book.h"
 #include "files/pgn.h"
+#include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
 #include "io/input.h"
@@ -233,15 +234,16 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
     }
 }
 
-// Opens the annotation file and writes its header; false when it cannot be created.
-bool open_annotation(AnnotateRun& run, FilePtr& out, bool all_games) {
+// Opens the annotation file and writes its header; false when it cannot be created. The whole
+// annotation goes to a temporary file that replaces the old one only when the command has
+// written it completely.
+bool open_annotation(AnnotateRun& run, AtomicFile& out, bool all_games) {
     DialogResult name = file_dialog(DIALOG_ANNOTATE_OUTPUT);
-    out.reset(std::fopen(name.path.c_str(), "w"));
-    if (!out) {
+    if (!atomic_open(out, name.path)) {
         con_printf("\n!!! Cannot Create File !!!");
         return false;
     }
-    run.out = out.get();
+    run.out = atomic_stream(out);
     ann_printf(run, "Varnokin Game Annotation\n");
     ann_printf(run, "Varnokin Version 7.0 Zem, %d Seconds per Move\n\n", run.seconds);
     if (all_games) ann_printf(run, "Game 1\n\n");
@@ -287,7 +289,7 @@ void annotate_game(Book& book, int book_on, int mode) {
             }
         }
     }
-    FilePtr out;
+    AtomicFile out;
     if (read_choice("Annotate to a file? [Y/N] : ", "YN") == 'Y' && !open_annotation(run, out, all))
         return;
 
@@ -307,9 +309,9 @@ void annotate_game(Book& book, int book_on, int mode) {
         if (!moves->empty()) annotate_moves(run, *moves, book);
         if (run.out && std::fflush(run.out) != 0) run.write_failed = true;
     }
-    if (out) {
-        if (std::ferror(out.get())) run.write_failed = true;
-        if (std::fclose(out.release()) != 0) run.write_failed = true;
-        if (run.write_failed) con_printf("\n!!! Cannot Create File !!!");
+    if (run.out) {
+        run.out = nullptr;
+        if (run.write_failed) atomic_abandon(out);
+        if (run.write_failed || !atomic_commit(out)) con_printf("\n!!! Cannot Create File !!!");
     }
 }

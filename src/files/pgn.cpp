@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/rules.h"
+#include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
 #include "io/input.h"
@@ -557,12 +558,13 @@ int ask_game_number(int games, bool allow_all) {
 
 void export_pgn(int move_number, int side) {
     DialogResult name = file_dialog(DIALOG_EXPORT);
-    FilePtr file(std::fopen(name.path.c_str(), "w"));
-    if (!file) {
+    // Written beside the old file and renamed over it, so a failed export keeps the old one.
+    AtomicFile file;
+    if (!atomic_open(file, name.path)) {
         con_printf("\n!! CANNOT OPEN FILE !!");
         return;
     }
-    std::FILE* f = file.get();
+    std::FILE* f = atomic_stream(file);
     int played = 2 * move_number - 1 - (side == WHITE ? 1 : 0);
     if (played > HISTORY_SIZE) played = HISTORY_SIZE;
     auto write_move = [&](int index) {
@@ -587,9 +589,7 @@ void export_pgn(int move_number, int side) {
         if (2 * i + 1 < played) write_move(2 * i + 1);
     }
     std::fprintf(f, "\n*");
-    bool failed = std::ferror(f) != 0;
-    failed = std::fclose(file.release()) != 0 || failed;
-    if (failed) {
+    if (!atomic_commit(file)) {
         con_printf("\n!! CANNOT OPEN FILE !!");
         return;
     }

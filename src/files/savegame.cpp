@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
 
@@ -117,13 +118,14 @@ void savegame(const int32_t squares[64], const GameRecord* game, const int32_t c
         return;
     }
     DialogResult name = file_dialog(DIALOG_SAVE_LOAD);
-    FilePtr file(std::fopen(name.path.c_str(), "w"));
-    if (!file) {
+    // Written beside the old file and renamed over it, so a failed save keeps the old game.
+    AtomicFile file;
+    if (!atomic_open(file, name.path)) {
         out_printf("\n!!! Cannot Open File !!!");
         out_flush();
         return;
     }
-    std::FILE* f = file.get();
+    std::FILE* f = atomic_stream(file);
     std::fprintf(f, "%s\n%d", SAVE_HEADER, game->learnable);
     const int32_t settings[] = {game->move_number,
                                 game->side_to_move,
@@ -149,9 +151,7 @@ void savegame(const int32_t squares[64], const GameRecord* game, const int32_t c
     }
     // A full disk or a failing device shows up at the flush or the close: say so rather than
     // report a save that did not happen.
-    bool failed = std::ferror(f) != 0;
-    failed = std::fclose(file.release()) != 0 || failed;
-    if (failed) {
+    if (!atomic_commit(file)) {
         out_printf("\n!!! Cannot Open File !!!");
     } else {
         out_puts("\nFile Saved O.K.");

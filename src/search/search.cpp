@@ -152,7 +152,7 @@ void compiter(Board& bd, int a, int d) {
             consistency_stop();
         }
         m.score = 0;
-        if (console_mode()) print_progress(a, i, n);
+        if (a >= 1 && console_mode()) print_progress(a, i, n);  // marks at plies 0 and 1
 
         int piece = m.castle != 0 ? 0 : bd.squares[m.fy * 8 + m.fx];
         make_move(bd, m, c.side);
@@ -424,6 +424,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     trans_table.table_hits = 0;
     search.analysis = analysis;
     search.min_depth = min_depth;
+    if (hash_size > 16) hash_size = 16;  // the largest table the size setting allows
     search.table_on = hash_size >= 1 && !(analysis == 0 && root.time_allowance < 10);
     if (search.table_on) table_allocate(hash_size);
     recount_pawns(bd);
@@ -615,6 +616,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     search.pv_length[0] = search.saved_pv_length;
     if (con) print_pv(0);
     if (search.table_on) table_release();
+    search.table_on = 0;
     return best;
 }
 

@@ -7,12 +7,12 @@
 SearchClock search_clock;
 
 void start_clock() {
-    // The processor clock is a 64-bit count of microseconds here, so it cannot wrap within any
-    // search and no wrap-around correction is needed.
     search_clock.start = platform.cpu_microseconds();
 }
 
 int elapsed_tenths(int64_t start) {
+    // The processor clock is a 64-bit count of microseconds, which cannot wrap within any
+    // search (it would take some 290,000 years), so no wrap-around correction is needed.
     int64_t now = platform.cpu_microseconds();
     return static_cast<int>((now - start) / 100000);
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with the
+// sanitizers; the warning is about the library's code, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 
 #include "board/fen.h"

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with the
+// sanitizers; the warning is about the library's code, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>

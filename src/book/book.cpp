@@ -10,6 +10,7 @@
 #include "board/movelist.h"
 #include "board/poslist.h"
 #include "board/rules.h"
+#include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
 #include "io/input.h"
@@ -221,8 +222,7 @@ bool write_book(std::FILE* f, const Book& book) {
         std::fputc('\n', f);
     }
     std::fputs("#END#\n", f);
-    ok = std::ferror(f) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
+    return std::ferror(f) == 0 && ok;
 }
 
 // ---- Learning ----
@@ -565,18 +565,11 @@ Book load_openings() {
 
 void save_openings(const Book& book) {
     const std::string name = book_file_name();
-    // Written beside the book and renamed over it, so that a failed write leaves the old
-    // file whole; a folder that takes no new file gets the book written in place.
-    const std::string temp = name + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f != nullptr) {
-        const bool ok = write_book(f, book);
-        if (ok && std::rename(temp.c_str(), name.c_str()) == 0) return;
-        std::remove(temp.c_str());
-    } else {
-        f = std::fopen(name.c_str(), "wb");
-        if (f != nullptr && write_book(f, book)) return;
-    }
+    // Written beside the book and renamed over it, so that a failed write (a full disk, a
+    // folder that takes no new file) leaves the old book whole.
+    AtomicFile file;
+    if (atomic_open(file, name) && write_book(atomic_stream(file), book) && atomic_commit(file))
+        return;
     con_printf("Failed to save opening book %s\n", name.c_str());
 }
 

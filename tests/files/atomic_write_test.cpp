@@ -1,7 +1,5 @@
 // SAVE, EXPORT and ANNOTATE replace their file whole or not at all.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "../io/file_size_limit.h"
 #include "book/book.h"
 #include "files/annotate.h"
 #include "files/pgn.h"
@@ -21,23 +20,6 @@ namespace fs = std::filesystem;
 using files_test::read_file;
 using files_test::Workspace;
 using files_test::write_file;
-
-// Files may grow to `bytes` only while this lives: a write beyond fails as on a full disk.
-struct FileSizeLimit {
-    rlimit saved;
-    void (*saved_handler)(int);
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        saved_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, saved_handler);
-    }
-};
 
 void save_game() {
     Board bd = reset_board();

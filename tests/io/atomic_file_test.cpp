@@ -1,9 +1,7 @@
 #include "io/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "file_size_limit.h"
 
 namespace {
 
@@ -52,23 +52,6 @@ size_t entries(const std::string& dir) {
     }
     return n;
 }
-
-// Files may grow to `bytes` only while this lives: a write beyond fails as on a full disk.
-struct FileSizeLimit {
-    rlimit saved;
-    void (*saved_handler)(int);
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        saved_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, saved_handler);
-    }
-};
 
 const std::string long_text(20000, 'x');
 

@@ -1,0 +1,62 @@
+// Engine mode: the words of the xboard protocol. The first version's words are further
+// command words of the console loop; from "protover 2" on every line is read as the second
+// version (moves, setboard, ping, level, time, ...), the console stream moves to standard
+// output, and the time of every computer move is held within the clock the GUI gives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/loop.h"
+
+struct XboardState {
+    int32_t level_moves;         // moves per session from "level", 0: the whole game
+    int32_t level_base_ms;       // time per session from "level", milliseconds
+    int32_t level_increment_ms;  // increment per move from "level", milliseconds
+    int32_t level_set;           // a "level" command has been received
+    int32_t move_ms;             // "st" under the second version: hard limit per move, 0 none
+    int32_t engine_cs;           // the engine's own clock (centiseconds), -1 unknown
+    int32_t opponent_cs;         // the opponent's clock (centiseconds), -1 unknown
+    int64_t think_start_us;      // wall clock at the start of the computer's last move
+    // The position the game started from (new or setboard), replayed to take moves back.
+    int32_t start_squares[64];
+    int32_t start_side;
+    int32_t start_move;
+    int32_t start_castle[4];
+    int32_t start_half;  // history index of the first move after the start
+};
+
+extern XboardState xboard;
+
+// The time handed to one computer move in engine mode: the allowance and the minimum depth
+// for the search, and the cap (tenths, 0 none) that the search's growing time target never
+// passes.
+struct EngineTime {
+    int32_t allowance;
+    int32_t min_depth;
+    int32_t cap;
+};
+
+// Start-up state: no level, no clocks, the start position is the current game's.
+void reset_xboard_state();
+
+// The first version's words in their place among the console's command words (HARD, EASY,
+// POST, NOPOST, EDIT, COMPUTER, FORCE, RANDOM, ANALYZE, GO, XBOARD and the prefix words LEVEL,
+// RESULT, TIME, OTIM, SD, ST). False when the line is none of them.
+bool xboard_command(const std::string& line);
+
+// Tried before the console's dispatch: "protover N" at any time, and under the second
+// version every line (the console's own commands are then unknown words). False when the
+// line is left to the console.
+bool protocol_line(const std::string& line, LineResult& result);
+
+// The time of one computer move in engine mode, from the console's allowance and depth
+// parameter (the first version's rules) or from the second version's level, st and clocks.
+EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth);
+
+// After the computer's move in engine mode: the time it took is charged to the engine's own
+// clock until the GUI sends the next "time".
+void engine_move_done();
+
+// The move line of the second version: "move " and the move in plain coordinates.
+void print_protocol_move(const Move& mv);

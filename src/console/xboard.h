@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/board.h"
 #include "console/loop.h"
 
 struct XboardState {

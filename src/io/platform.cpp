@@ -1,5 +1,6 @@
 #include "io/platform.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +29,14 @@ static int64_t real_cpu_microseconds() {
     return static_cast<int64_t>(clock()) * (1000000 / CLOCKS_PER_SEC);
 }
 
+// Under a GUI the time that counts is the time on the wall: a steady clock, which no change of
+// the system time can move.
+static int64_t real_wall_microseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 static int real_shell(const char* command) {
     return system(command);
 }
@@ -40,11 +49,12 @@ static void real_ignore_interrupt() {
     signal(SIGINT, SIG_IGN);
 }
 
-Platform platform = {real_wall_seconds, real_cpu_microseconds, default_seed_random,  default_random,
-                     real_shell,        real_get_env,          real_ignore_interrupt};
+Platform platform = {
+    real_wall_seconds, real_cpu_microseconds, default_seed_random,   default_random,
+    real_shell,        real_get_env,          real_ignore_interrupt, real_wall_microseconds};
 
 void platform_reset() {
-    platform =
-        Platform{real_wall_seconds, real_cpu_microseconds, default_seed_random,  default_random,
-                 real_shell,        real_get_env,          real_ignore_interrupt};
+    platform = Platform{
+        real_wall_seconds, real_cpu_microseconds, default_seed_random,   default_random,
+        real_shell,        real_get_env,          real_ignore_interrupt, real_wall_microseconds};
 }

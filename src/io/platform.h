@@ -14,6 +14,7 @@ struct Platform {
     int (*shell)(const char* command);         // like system
     const char* (*get_env)(const char* name);  // like getenv
     void (*ignore_interrupt)();                // ignore SIGINT from now on
+    int64_t (*wall_microseconds)();  // a steady wall clock in microseconds (engine mode's search)
 };
 
 extern Platform platform;

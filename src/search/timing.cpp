@@ -17,8 +17,13 @@ int elapsed_tenths(int64_t start) {
     return static_cast<int>((now - start) / 100000);
 }
 
+// A GUI forfeits a move that overruns its clock: the growth stops at the cap.
+static double capped(double target) {
+    return search_clock.cap > 0 && target > search_clock.cap ? search_clock.cap : target;
+}
+
 double root_time_target(int time_allowance, int root_eval, int best) {
-    if (best >= root_eval) return time_allowance;
+    if (best >= root_eval) return capped(time_allowance);
     // The worse the best line looks against the static score, the longer the root may think.
     double delta = root_eval - best;
     if (delta > 240) delta = 240;
@@ -27,5 +32,5 @@ double root_time_target(int time_allowance, int root_eval, int best) {
     } else if (best >= -49) {
         delta = 0;
     }
-    return time_allowance * std::pow(1.33, 0.025 * delta);
+    return capped(time_allowance * std::pow(1.33, 0.025 * delta));
 }

@@ -1,0 +1,6 @@
+// libFuzzer target: the weights file (chessdat.dat) read from any text.
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_main(fuzz_weights, data, size);
+}

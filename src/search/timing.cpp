@@ -6,14 +6,18 @@
 
 SearchClock search_clock;
 
+static int64_t clock_now() {
+    return search_clock.wall ? platform.wall_microseconds() : platform.cpu_microseconds();
+}
+
 void start_clock() {
-    search_clock.start = platform.cpu_microseconds();
+    search_clock.start = clock_now();
 }
 
 int elapsed_tenths(int64_t start) {
     // The processor clock is a 64-bit count of microseconds, which cannot wrap within any
     // search (it would take some 290,000 years), so no wrap-around correction is needed.
-    int64_t now = platform.cpu_microseconds();
+    int64_t now = clock_now();
     return static_cast<int>((now - start) / 100000);
 }
 

@@ -9,8 +9,10 @@
 #include "console/clocks.h"
 #include "console/entry.h"
 #include "console/game.h"
+#include "console/xboard.h"
 #include "io/console.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 // The computer stops playing: after a draw, a resignation, or when it cannot move.
 static void stop_computer() {
@@ -56,10 +58,15 @@ static void play_computer_move(const Move& mv) {
         game.castle[qs] = 0;
     }
     if (!mv.castle) {
-        if (from == 56) game.castle[CASTLE_WQ] = 0;
-        if (from == 63) game.castle[CASTLE_WK] = 0;
-        if (from == 0) game.castle[CASTLE_BQ] = 0;
-        if (from == 7) game.castle[CASTLE_BK] = 0;
+        // In engine mode a move onto a corner (a capture of the rook there) ends that right as
+        // well: a GUI forfeits a game for an illegal castling.
+        int to = mv.ty * 8 + mv.tx;
+        for (int corner : {from, console.xboard_mode ? to : from}) {
+            if (corner == 56) game.castle[CASTLE_WQ] = 0;
+            if (corner == 63) game.castle[CASTLE_WK] = 0;
+            if (corner == 0) game.castle[CASTLE_BQ] = 0;
+            if (corner == 7) game.castle[CASTLE_BK] = 0;
+        }
     }
     Move entry{};
     entry.fx = mv.fx;
@@ -123,6 +130,14 @@ void computer_move(bool hint) {
     get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work);
     ctx.time_allowance = time_allowance(hint);
     int depth = hint || game.timer_on ? 1 : game.search_depth - 1;
+    // In engine mode the GUI's clock is on the wall, and no move may overrun it.
+    if (console.xboard_mode) {
+        EngineTime t = engine_time(hint, ctx.time_allowance, depth);
+        ctx.time_allowance = t.allowance;
+        depth = t.min_depth;
+        search_clock.cap = t.cap;
+        search_clock.wall = 1;
+    }
 
     std::optional<Move> book_move;
     if (game.book_on && !game.book.entries.empty())
@@ -131,6 +146,8 @@ void computer_move(bool hint) {
     bool from_book = book_move.has_value();
     Move mv =
         from_book ? *book_move : comp(boards.work, game.hash_size, game.post_thinking, 0, depth);
+    search_clock.cap = 0;
+    search_clock.wall = 0;
     if (ctx.lists) clear_poslists(*ctx.lists);
     // A move off the board is no move at all.
     if (mv.fx >= 0 && !(on_board(mv.fx) && on_board(mv.fy) && on_board(mv.tx) && on_board(mv.ty)))
@@ -163,6 +180,8 @@ void computer_move(bool hint) {
     } else if (mv.fx == -1) {
         con_write("1/2-1/2 {Insufficient Material}\n");
         stop_computer();
+    } else if (console.protocol_version >= 2) {
+        print_protocol_move(mv);
     } else {
         con_write("move ");
         print_move_coord(&mv);
@@ -172,7 +191,10 @@ void computer_move(bool hint) {
 
     bool play =
         game.auto_move == 1 || game.computer_side == game.side_to_move || game.computer_side == 3;
-    if (play && mv.fx != -1) play_computer_move(mv);
+    if (play && mv.fx != -1) {
+        play_computer_move(mv);
+        if (console.xboard_mode && !hint) engine_move_done();
+    }
     if (game.automoves == 1) game.auto_move = game.saved_auto_move;
     if (game.automoves > 0) game.automoves--;
 }

@@ -170,10 +170,19 @@ static void mark_reach(int x, int y, int piece, const Move* last) {
     }
 }
 
+// A refused move: the console's message, or under the engine protocol's second version the
+// protocol's answer naming the move.
+static void refuse(const std::string& line, const char* message) {
+    if (console.protocol_version >= 2)
+        con_printf("Illegal move: %s\n", line.c_str());
+    else
+        con_write(message);
+}
+
 void typed_move(const std::string& line) {
     size_t len = line.size();
     if (len != 4 && len != 5) {
-        con_write("    Unknown Command!\n");
+        refuse(line, "    Unknown Command!\n");
         return;
     }
     char c[4];
@@ -201,7 +210,7 @@ void typed_move(const std::string& line) {
                 letter = QUEEN;
                 break;
             default:
-                con_write("    Unknown Command!\n");
+                refuse(line, "    Unknown Command!\n");
                 return;
         }
     }
@@ -211,19 +220,19 @@ void typed_move(const std::string& line) {
     int ty = '8' - c[3];
     auto on_board = [](int v) { return v >= 0 && v < 8; };
     if (!on_board(fx) || !on_board(fy) || !on_board(tx) || !on_board(ty)) {
-        con_write("    Illegal Move!\n");
+        refuse(line, "    Illegal Move!\n");
         return;
     }
     int side = game.side_to_move;
     int piece = game.squares[fy * 8 + fx];
     if (piece == 0 || !own(side, piece)) {
-        con_write("    Illegal Move!\n");
+        refuse(line, "    Illegal Move!\n");
         return;
     }
     const Move* last = last_history_move();
     mark_reach(fx, fy, piece, last);
     if (boards.reach_map[ty * 8 + tx] != 1) {
-        con_write("    Illegal Move!\n");
+        refuse(line, "    Illegal Move!\n");
         return;
     }
     bool pawn = piece == PAWN || piece == -PAWN;
@@ -240,7 +249,12 @@ void typed_move(const std::string& line) {
     bool exposed = in_check(boards.work, side) != 0;
     unmake_move(boards.work, mv, side);
     if (exposed) {
-        con_write("    That Would Leave You In Check!\n");
+        refuse(line, "    That Would Leave You In Check!\n");
+        return;
+    }
+    // A GUI names the piece; asking would read its next command as the answer.
+    if (last_row && !letter && console.protocol_version >= 2) {
+        refuse(line, "");
         return;
     }
     if (history_full()) return;
@@ -255,6 +269,16 @@ void typed_move(const std::string& line) {
     if (piece == sign * ROOK) {
         if (fx == 0) game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
         if (fx == 7) game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
+    }
+    // In engine mode a capture on a corner also ends the right of the rook taken there: a
+    // rook arriving on that corner later must not make castling look legal, since a GUI
+    // forfeits a game for an illegal move. (The console keeps its rule: only the rook's and
+    // the king's own moves end a right.)
+    if (console.xboard_mode && captured == -sign * ROOK) {
+        if (tx == 0 && ty == (side == WHITE ? 0 : 7))
+            game.castle[side == WHITE ? CASTLE_BQ : CASTLE_WQ] = 0;
+        if (tx == 7 && ty == (side == WHITE ? 0 : 7))
+            game.castle[side == WHITE ? CASTLE_BK : CASTLE_WK] = 0;
     }
     if (piece == sign * KING) {
         game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;

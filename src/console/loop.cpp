@@ -13,6 +13,7 @@
 #include "console/settings.h"
 #include "console/takeback.h"
 #include "console/texts.h"
+#include "console/xboard.h"
 #include "io/console.h"
 #include "io/input.h"
 
@@ -217,11 +218,9 @@ static bool command_word(const std::string& line, LineResult& result) {
         clock_command();
     } else if (is("SET")) {
         set_command();
-    } else if (is("RANDOM")) {
-        random_command();
-        // The engine-protocol words (HARD, EASY, POST, NOPOST, EDIT, COMPUTER, FORCE, ANALYZE,
-        // GO, XBOARD and the prefix words LEVEL, RESULT, TIME, OTIM, SD, ST) belong here, in
-        // this order around RANDOM, before the mistyped words.
+    } else if (xboard_command(line)) {
+        // The engine-protocol words, RANDOM among them, in their order before the mistyped
+        // words.
     } else if (!mistyped(line)) {
         return false;
     }
@@ -230,6 +229,9 @@ static bool command_word(const std::string& line, LineResult& result) {
 
 LineResult run_line(const std::string& line_in) {
     LineResult result = LineResult::next_turn;
+    // The second version of the engine protocol reads every line itself (a setboard line may
+    // be longer than a console line).
+    if (protocol_line(line_in, result)) return result;
     if (line_in.size() > LINE_ROOM) {
         con_write("    Unknown Command!\n");
         return result;

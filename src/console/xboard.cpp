@@ -1,25 +1,574 @@
 #include "console/xboard.h"
 
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/rules.h"
+#include "book/book.h"
+#include "console/computer.h"
+#include "console/entry.h"
+#include "console/fencmd.h"
+#include "console/game.h"
+#include "console/settings.h"
+#include "io/console.h"
+#include "io/platform.h"
+
 XboardState xboard;
+
+namespace {
+
+bool second_version() {
+    return console.protocol_version >= 2;
+}
+
+int32_t& clock_of(int side) {
+    return side == WHITE ? game.white_clock : game.black_clock;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) at++;
+        size_t end = at;
+        while (end < text.size() && !isspace(static_cast<unsigned char>(text[end]))) end++;
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// An optionally signed decimal integer, the whole word; held to +-10^9.
+bool whole_number(const std::string& word, int64_t& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    if (i >= word.size()) return false;
+    int64_t v = 0;
+    for (; i < word.size(); i++) {
+        if (!isdigit(static_cast<unsigned char>(word[i]))) return false;
+        if (v < 1000000000) v = v * 10 + (word[i] - '0');
+    }
+    if (v > 1000000000) v = 1000000000;
+    value = negative ? -v : v;
+    return true;
+}
+
+// Seconds with an optional fraction ("5", "0.5") as milliseconds, not negative.
+bool seconds_ms(const std::string& word, int64_t& ms) {
+    size_t dot = word.find('.');
+    int64_t whole = 0;
+    if (!whole_number(word.substr(0, dot), whole) || whole < 0 || word[0] == '+' || word[0] == '-')
+        return false;
+    int64_t fraction = 0, scale = 100;
+    if (dot != std::string::npos) {
+        for (size_t i = dot + 1; i < word.size(); i++) {
+            if (!isdigit(static_cast<unsigned char>(word[i]))) return false;
+            fraction += (word[i] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    ms = whole * 1000 + fraction;
+    if (ms > 1000000000) ms = 1000000000;
+    return true;
+}
+
+// The base of "level": minutes, or minutes:seconds.
+bool minutes_ms(const std::string& word, int64_t& ms) {
+    size_t colon = word.find(':');
+    int64_t minutes = 0;
+    if (!whole_number(word.substr(0, colon), minutes) || minutes < 0) return false;
+    int64_t seconds = 0;
+    if (colon != std::string::npos && (!seconds_ms(word.substr(colon + 1), seconds))) return false;
+    ms = minutes * 60000 + seconds;
+    if (ms > 1000000000) ms = 1000000000;
+    return true;
+}
+
+int32_t held(int64_t v) {
+    if (v > 1000000000) return 1000000000;
+    if (v < -1000000000) return -1000000000;
+    return static_cast<int32_t>(v);
+}
+
+// --- The first version's words ---------------------------------------------------------
+
+void enter_xboard_mode() {
+    console.xboard_mode = 1;
+    platform.ignore_interrupt();
+    game.search_depth = 2;
+    game.book_on = 1;
+}
+
+// RESULT: a resignation teaches the book that the loser's line was bad.
+void result_word(const std::string& line) {
+    if (line.find("resigns") == std::string::npos && line.find("RESIGNS") == std::string::npos)
+        return;
+    if (game.learnable != 1 || !game.learning_on) return;
+    bool white_lost = line.find("WHITE") != std::string::npos ||
+                      line.find("white") != std::string::npos ||
+                      line.find("White") != std::string::npos;
+    learn_opening(white_lost ? WHITE : BLACK, game.move_number - 1, game.book, 0);
+}
+
+// TIME and OTIM of the first version: hundredths of a second; TIME is the clock of the side
+// not to move, OTIM that of the side to move.
+void clock_word(const std::string& line) {
+    game.timer_on = 1;
+    int32_t v = 0;
+    if (!prefix_number(line, v)) return;
+    int32_t seconds = v / 100;
+    if (seconds < 1 || seconds > 29999) return;
+    bool time = line[0] == 'T' || line[0] == 't';
+    clock_of(time ? 3 - game.side_to_move : game.side_to_move) = seconds;
+}
+
+// --- Time of a computer move ---------------------------------------------------------------
+
+// What a move keeps back from the time it may use: the answer has to reach the GUI, and the
+// search is polled, not interrupted.
+int64_t reserve_ms(int64_t ms) {
+    int64_t share = ms / 20;
+    return 100 + (share < 1000 ? share : 1000);
+}
+
+// The longest a move may take with `own_ms` on the clock, `moves_to_go` moves to play on it and
+// `increment_ms` added after each move: within the clock less its reserve, and within a share
+// that leaves time for the moves still to come.
+int64_t clock_cap_ms(int64_t own_ms, int64_t increment_ms, int64_t moves_to_go) {
+    int64_t usable = own_ms - reserve_ms(own_ms);
+    if (usable <= 0) return 0;
+    int64_t share = usable * 4 / (moves_to_go + 3) + increment_ms * 3 / 4;
+    return share < usable ? share : usable;
+}
+
+// A cap in the search's tenths: the search stops once the whole tenths elapsed pass the
+// target, so the cap is a tenth below the time.
+int32_t cap_tenths(int64_t ms) {
+    int64_t t = ms / 100 - 1;
+    return t > 0 ? held(t) : 0;
+}
+
+int32_t lesser(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+
+// Moves still to play on the clock: the rest of the session, else judged from the move
+// number (as the console's clock rule divides).
+int64_t moves_to_go() {
+    if (xboard.level_moves > 0) {
+        int64_t done = game.move_number - xboard.start_move;
+        if (done < 0) done = 0;
+        return xboard.level_moves - done % xboard.level_moves;
+    }
+    int64_t m = 55 - static_cast<int64_t>(game.move_number);
+    return m < 25 ? 25 : m;
+}
+
+EngineTime second_version_time(int32_t console_allowance, int32_t console_depth) {
+    EngineTime t{console_allowance, console_depth, 0};
+    if (xboard.move_ms > 0) {
+        // st: every move within the limit, and the search may use all of it.
+        t.cap = cap_tenths(xboard.move_ms - reserve_ms(xboard.move_ms));
+        t.allowance = t.cap;
+        t.min_depth = 1;
+        return t;
+    }
+    if (xboard.clock_known) {
+        int64_t own = static_cast<int64_t>(xboard.engine_cs) * 10;
+        int64_t increment = xboard.level_increment_ms;
+        int64_t mtg = moves_to_go();
+        int64_t usable = own - reserve_ms(own);
+        int64_t planned = usable > 0 ? usable / mtg + increment * 3 / 4 : 0;
+        t.cap = cap_tenths(clock_cap_ms(own, increment, mtg));
+        t.allowance = lesser(held(planned / 100), t.cap);
+        t.min_depth = 1;
+        return t;
+    }
+    // No time control from the GUI: the console's fixed limit, held within itself.
+    if (game.time_limit > 0) {
+        int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
+        t.cap = cap_tenths(limit - reserve_ms(limit));
+        t.allowance = lesser(t.allowance, t.cap);
+    }
+    return t;
+}
+
+// --- The second version --------------------------------------------------------------------
+
+void record_start() {
+    memcpy(xboard.start_squares, game.squares, sizeof xboard.start_squares);
+    xboard.start_side = game.side_to_move;
+    xboard.start_move = game.move_number;
+    for (int i = 0; i < 4; i++) xboard.start_castle[i] = game.castle[i];
+    xboard.start_half = current_half_move();
+}
+
+void print_features() {
+    con_write(
+        "feature ping=1 setboard=1 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
+        "analyze=0 colors=0 san=0 myname=\"Varnokin 7.0\" done=1\n");
+}
+
+void protover(const std::string& argument) {
+    int64_t n = 0;
+    if (!whole_number(argument, n) || n < 2) return;
+    if (!console.xboard_mode) enter_xboard_mode();
+    console.protocol_version = held(n);
+    console.to_stdout = 1;
+    print_features();
+}
+
+void level(const std::vector<std::string>& w) {
+    int64_t moves = 0, base = 0, increment = 0;
+    if (w.size() < 4 || !whole_number(w[1], moves) || moves < 0 || !minutes_ms(w[2], base) ||
+        !seconds_ms(w[3], increment))
+        return;
+    xboard.level_moves = held(moves);
+    xboard.level_base_ms = held(base);
+    xboard.level_increment_ms = held(increment);
+    xboard.level_set = 1;
+    xboard.move_ms = 0;
+    xboard.engine_cs = xboard.opponent_cs = held(base / 10);
+    xboard.clock_known = 1;
+}
+
+// The castling rights a position can really have: king and rook still on their squares.
+void keep_possible_rights() {
+    const int32_t* sq = game.squares;
+    if (sq[60] != KING || sq[63] != ROOK) game.castle[CASTLE_WK] = 0;
+    if (sq[60] != KING || sq[56] != ROOK) game.castle[CASTLE_WQ] = 0;
+    if (sq[4] != -KING || sq[7] != -ROOK) game.castle[CASTLE_BK] = 0;
+    if (sq[4] != -KING || sq[0] != -ROOK) game.castle[CASTLE_BQ] = 0;
+}
+
+// The placement field, strictly: eight ranks of eight squares, piece letters and digits.
+bool strict_placement(const std::string& field) {
+    int rank = 0, file = 0;
+    for (char c : field) {
+        if (c == '/') {
+            if (file != 8) return false;
+            rank++;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else if (strchr("PNBRQKpnbrqk", c)) {
+            file++;
+        } else {
+            return false;
+        }
+        if (file > 8 || rank > 7) return false;
+    }
+    return rank == 7 && file == 8;
+}
+
+bool setboard(const std::string& text) {
+    std::vector<std::string> f = words_of(text);
+    if (f.size() < 2 || !strict_placement(f[0])) return false;
+    if (f[1] != "w" && f[1] != "b") return false;
+    int side = f[1] == "w" ? WHITE : BLACK;
+    std::string rights = f.size() > 2 ? f[2] : "-";
+    if (rights != "-")
+        for (char c : rights)
+            if (!strchr("KQkq", c)) return false;
+    std::string ep = f.size() > 3 ? f[3] : "-";
+    int epx = -1;
+    if (ep != "-") {
+        if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != (side == WHITE ? '6' : '3'))
+            return false;
+        epx = ep[0] - 'a';
+    }
+    int64_t fullmove = 1;
+    if (f.size() > 5 && (!whole_number(f[5], fullmove) || fullmove < 1)) fullmove = 1;
+    if (fullmove > 300) fullmove = 300;  // leaves room in the game record
+
+    Board bd = get_board_fen(f[0].c_str());
+    if (!unplayable_reason(bd.squares, side).empty()) return false;
+
+    memcpy(game.squares, bd.squares, sizeof game.squares);
+    game.castle[CASTLE_WK] = rights.find('K') != std::string::npos;
+    game.castle[CASTLE_WQ] = rights.find('Q') != std::string::npos;
+    game.castle[CASTLE_BK] = rights.find('k') != std::string::npos;
+    game.castle[CASTLE_BQ] = rights.find('q') != std::string::npos;
+    keep_possible_rights();
+    game.side_to_move = side;
+    game.move_number = static_cast<int32_t>(fullmove);
+    game.learnable = 0;
+    game.white_clock = 300;
+    game.black_clock = 300;
+    // Nothing before the position belongs to this game: the repetition walk and the
+    // take-backs must not see an earlier game's moves.
+    int half = current_half_move();
+    for (int k = 0; k < half && k < HISTORY_SIZE; k++) {
+        history[k] = Move{};
+        history[k].fx = -1;
+    }
+    // The en-passant field stands for the double step that led here, when one can have.
+    if (epx >= 0 && half >= 1) {
+        int pawn = side == WHITE ? -PAWN : PAWN;
+        int from = side == WHITE ? 1 : 6, over = side == WHITE ? 2 : 5, to = side == WHITE ? 3 : 4;
+        const int32_t* sq = game.squares;
+        if (sq[to * 8 + epx] == pawn && sq[over * 8 + epx] == 0 && sq[from * 8 + epx] == 0) {
+            Move step{};
+            step.fx = step.tx = epx;
+            step.fy = from;
+            step.ty = to;
+            history[half - 1] = step;
+        }
+    }
+    rebuild_working_board();
+    record_start();
+    return true;
+}
+
+// Takes back `n` half-moves by replaying the game from its start, so that the squares and the
+// castling rights are exactly those of the earlier position.
+void take_back(int n) {
+    int target = current_half_move() - n;
+    if (target < xboard.start_half) return;
+    memcpy(game.squares, xboard.start_squares, sizeof game.squares);
+    for (int i = 0; i < 4; i++) game.castle[i] = xboard.start_castle[i];
+    game.side_to_move = xboard.start_side;
+    game.move_number = xboard.start_move;
+    Board bd = board_from_squares(game.squares);
+    for (int k = xboard.start_half; k < target; k++) {
+        const Move& mv = history[k];
+        int side = game.side_to_move;
+        int from = mv.fy * 8 + mv.fx, to = mv.ty * 8 + mv.tx;
+        int piece = bd.squares[from];
+        if (mv.castle || piece == KING || piece == -KING) {
+            game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
+            game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
+        }
+        for (int corner : {from, to}) {
+            if (corner == 63) game.castle[CASTLE_WK] = 0;
+            if (corner == 56) game.castle[CASTLE_WQ] = 0;
+            if (corner == 7) game.castle[CASTLE_BK] = 0;
+            if (corner == 0) game.castle[CASTLE_BQ] = 0;
+        }
+        bd = do_move(bd, mv, side);
+        pass_turn();
+    }
+    memcpy(game.squares, bd.squares, sizeof game.squares);
+    rebuild_working_board();
+}
+
+bool looks_like_move(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    if (w[0] < 'a' || w[0] > 'h' || w[2] < 'a' || w[2] > 'h') return false;
+    if (w[1] < '1' || w[1] > '8' || w[3] < '1' || w[3] > '8') return false;
+    return w.size() == 4 || strchr("qrbnQRBN", w[4]) != nullptr;
+}
+
+// A move from the GUI: castling as the king's move while the right exists, else a move in
+// coordinate form. Every refusal is "Illegal move: MOVE".
+void protocol_move(const std::string& text) {
+    if (!looks_like_move(text)) {
+        con_printf("Illegal move: %s\n", text.c_str());
+        return;
+    }
+    if (current_half_move() >= HISTORY_SIZE) {
+        con_printf("Illegal move (game record full): %s\n", text.c_str());
+        return;
+    }
+    int side = game.side_to_move;
+    int ks = side == WHITE ? CASTLE_WK : CASTLE_BK;
+    int qs = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
+    int wing = 0;
+    if (text == (side == WHITE ? "e1g1" : "e8g8") && game.castle[ks] == 1) wing = 1;
+    if (text == (side == WHITE ? "e1c1" : "e8c8") && game.castle[qs] == 1) wing = 2;
+    if (wing) {
+        if (castle_legal(side, wing, boards.work, game.castle[ks], game.castle[qs]) != 1) {
+            con_printf("Illegal move: %s\n", text.c_str());
+            return;
+        }
+        castle_command(wing);
+        game.computer_may_move = 1;
+        return;
+    }
+    typed_move(text);
+}
+
+void unknown(const std::string& word) {
+    con_printf("Error (unknown command): %s\n", word.c_str());
+}
+
+bool is_one_of(const std::string& word, std::initializer_list<const char*> upper) {
+    for (const char* u : upper)
+        if (is_command(word, u)) return true;
+    return false;
+}
+
+LineResult second_version_line(const std::string& line) {
+    std::vector<std::string> w = words_of(line);
+    if (w.empty()) return LineResult::next_turn;
+    const std::string& word = w[0];
+    size_t blank = line.find_first_of(" \t");
+    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    while (!rest.empty() && isspace(static_cast<unsigned char>(rest[0]))) rest.erase(0, 1);
+    auto is = [&](const char* upper) { return is_command(word, upper); };
+    int64_t n = 0;
+
+    if (is("QUIT")) {
+        end_program(false);
+        return LineResult::end_program;
+    } else if (is("NEW")) {
+        new_game();
+        record_start();
+        if (xboard.level_set)
+            xboard.engine_cs = xboard.opponent_cs = held(xboard.level_base_ms / 10);
+    } else if (is("FORCE")) {
+        game.computer_may_move = 0;
+        game.computer_side = 0;
+    } else if (is("GO")) {
+        game.computer_side = game.side_to_move;
+        game.computer_may_move = 1;
+        game.timer_on = 1;
+    } else if (is("USERMOVE")) {
+        protocol_move(w.size() > 1 ? w[1] : "");
+    } else if (is("PING")) {
+        con_printf("pong %s\n", rest.c_str());
+    } else if (is("SETBOARD")) {
+        if (!setboard(rest)) con_write("tellusererror Illegal position\n");
+    } else if (is("LEVEL")) {
+        level(w);
+    } else if (is("ST")) {
+        int64_t ms = 0;
+        if (w.size() > 1 && seconds_ms(w[1], ms)) xboard.move_ms = held(ms);
+    } else if (is("SD")) {
+        if (w.size() > 1 && whole_number(w[1], n) && n >= 3 && n <= 49)
+            game.search_depth = static_cast<int32_t>(n);
+    } else if (is("TIME")) {
+        game.timer_on = 1;
+        if (w.size() > 1 && whole_number(w[1], n)) {
+            xboard.engine_cs = held(n);
+            xboard.clock_known = 1;
+        }
+    } else if (is("OTIM")) {
+        game.timer_on = 1;
+        if (w.size() > 1 && whole_number(w[1], n)) xboard.opponent_cs = held(n);
+    } else if (is("UNDO")) {
+        take_back(1);
+    } else if (is("REMOVE")) {
+        take_back(2);
+    } else if (is("HINT")) {
+        computer_move(true);
+    } else if (is("RESULT")) {
+        result_word(line);
+        game.computer_may_move = 0;
+        game.computer_side = 0;
+        game.timer_on = 0;
+    } else if (is("POST")) {
+        game.post_thinking = 1;
+    } else if (is("NOPOST")) {
+        game.post_thinking = 0;
+    } else if (is("RANDOM")) {
+        random_command();
+    } else if (is("ANALYZE")) {
+        unknown("analyze");
+    } else if (is_one_of(word, {"XBOARD", "ACCEPTED", "REJECTED", "COMPUTER", "NAME", "RATING",
+                                "EASY", "HARD", "WHITE", "BLACK", "?", "DRAW", "ICS"})) {
+        // Accepted without effect: the engine plays on, and the search is never interrupted.
+    } else if (looks_like_move(word) && w.size() == 1) {
+        protocol_move(word);
+    } else {
+        unknown(word);
+    }
+    return LineResult::next_turn;
+}
+
+}  // namespace
 
 void reset_xboard_state() {
     xboard = XboardState{};
-    xboard.engine_cs = -1;
-    xboard.opponent_cs = -1;
+    record_start();
 }
 
-bool xboard_command(const std::string&) {
-    return false;
+bool xboard_command(const std::string& line) {
+    auto is = [&](const char* upper) { return is_command(line, upper); };
+    auto prefix = [&](const char* upper) { return is_prefix_command(line, upper); };
+    if (is("HARD") || is("EASY")) {
+    } else if (is("POST")) {
+        game.post_thinking = 1;
+    } else if (is("NOPOST")) {
+        game.post_thinking = 0;
+    } else if (is("EDIT") || is("COMPUTER")) {
+    } else if (is("FORCE")) {
+        game.computer_may_move = 0;
+        game.computer_side = 0;
+    } else if (is("RANDOM")) {
+        random_command();
+    } else if (is("ANALYZE")) {
+        con_write("Error (unknown command): analyze");
+    } else if (is("GO")) {
+        game.timer_on = 1;
+        game.computer_may_move = 1;
+    } else if (is("XBOARD")) {
+        enter_xboard_mode();
+        con_write("\n");
+    } else if (prefix("LEVEL")) {
+    } else if (prefix("RESULT")) {
+        result_word(line);
+    } else if (prefix("TIME") || prefix("OTIM")) {
+        clock_word(line);
+    } else if (prefix("SD")) {
+        int32_t v = 0;
+        if (prefix_number(line, v) && v >= 3 && v <= 49) game.search_depth = v;
+    } else if (prefix("ST")) {
+        int32_t v = 0;
+        if (prefix_number(line, v) && v >= 2 && v <= 3600) game.time_limit = v;
+    } else {
+        return false;
+    }
+    return true;
 }
 
-bool protocol_line(const std::string&, LineResult&) {
-    return false;
+bool protocol_line(const std::string& line, LineResult& result) {
+    std::vector<std::string> w = words_of(line);
+    if (!w.empty() && is_command(w[0], "PROTOVER")) {
+        protover(w.size() > 1 ? w[1] : "");
+        return true;
+    }
+    if (!second_version()) return false;
+    result = second_version_line(line);
+    return true;
 }
 
-EngineTime engine_time(bool, int32_t console_allowance, int32_t console_depth) {
-    return EngineTime{console_allowance, console_depth, 0};
+EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth) {
+    xboard.think_start_us = platform.wall_microseconds();
+    EngineTime t{console_allowance, console_depth, 0};
+    if (hint) return t;
+    if (second_version()) return second_version_time(console_allowance, console_depth);
+    // The first version keeps the console's allowance; only its growth is held within the
+    // time the move really has.
+    if (game.timer_on) {
+        int64_t own = static_cast<int64_t>(clock_of(game.side_to_move)) * 1000;
+        t.cap = cap_tenths(clock_cap_ms(own, 0, moves_to_go()));
+    } else if (game.time_limit > 0) {
+        int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
+        t.cap = cap_tenths(limit - reserve_ms(limit));
+    } else {
+        return t;
+    }
+    t.allowance = lesser(t.allowance, t.cap);
+    return t;
 }
 
-void engine_move_done() {}
+void engine_move_done() {
+    if (!second_version() || !xboard.clock_known) return;
+    int64_t used_cs = (platform.wall_microseconds() - xboard.think_start_us) / 10000;
+    xboard.engine_cs = held(xboard.engine_cs - used_cs + xboard.level_increment_ms / 10);
+}
 
-void print_protocol_move(const Move&) {}
+void print_protocol_move(const Move& mv) {
+    // The protocol's coordinates carry no check or mate mark.
+    Move plain = mv;
+    plain.check = 0;
+    plain.score = 0;
+    con_write("move ");
+    print_move_coord(&plain);
+    con_write("\n");
+}

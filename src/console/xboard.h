@@ -16,8 +16,9 @@ struct XboardState {
     int32_t level_increment_ms;  // increment per move from "level", milliseconds
     int32_t level_set;           // a "level" command has been received
     int32_t move_ms;             // "st" under the second version: hard limit per move, 0 none
-    int32_t engine_cs;           // the engine's own clock (centiseconds), -1 unknown
-    int32_t opponent_cs;         // the opponent's clock (centiseconds), -1 unknown
+    int32_t engine_cs;           // the engine's own clock (centiseconds)
+    int32_t opponent_cs;         // the opponent's clock (centiseconds)
+    int32_t clock_known;         // engine_cs holds a clock (from "time" or "level")
     int64_t think_start_us;      // wall clock at the start of the computer's last move
     // The position the game started from (new or setboard), replayed to take moves back.
     int32_t start_squares[64];

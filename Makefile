@@ -74,3 +74,29 @@ uninstall:
 	rm -f $(BINDIR)/varnokin $(MANDIR)/varnokin.6
 	for t in $(TOOLS); do rm -f $(BINDIR)/varnokin-$$t; done
 	rm -rf $(LIBEXECDIR) $(SHAREDIR)
+
+# The fuzzing campaign: the libFuzzer programs of tests/fuzz (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) built in their own folder, each run for FUZZ_SECONDS seconds and
+# FUZZ_RUNS inputs, whichever comes later, FUZZ_JOBS at a time. The regression inputs are
+# replayed by make test.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_RUNS    ?= 1000000
+FUZZ_JOBS    ?= 8
+FUZZ_TARGETS ?= weights book fen epd pgn savegame cmdline loop
+.PHONY: fuzz fuzz-build fuzz-deps
+fuzz-deps: deps
+	@command -v clang++ >/dev/null 2>&1 && \
+	  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || \
+	  { [ "$$(id -u)" = "0" ] && apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev; } || \
+	  { echo "make fuzz needs clang++ and its libFuzzer runtime (libclang-rt-dev)" >&2; exit 1; }
+
+fuzz-build: fuzz-deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O2 -g" -DVARNOKIN_SANITIZE=ON -DVARNOKIN_FUZZ=ON \
+	  -DVARNOKIN_TESTS=OFF >/dev/null
+	@nice cmake --build $(FUZZ_BUILD) -j $(FUZZ_JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+
+fuzz: fuzz-build
+	@tests/fuzz/campaign.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS) $(FUZZ_JOBS) $(FUZZ_TARGETS)

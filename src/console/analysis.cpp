@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "board/display.h"
+#include "board/rules.h"
 #include "book/book.h"
 #include "console/computer.h"
 #include "console/fencmd.h"
@@ -137,6 +138,25 @@ static void take_position(const GameRecord& rec) {
     for (int i = 0; i < 4; i++) game.castle[i] = rec.castle[i] ? 1 : 0;
 }
 
+// Learning replays a game's moves from the initial position, so a saved game is learnable
+// only when its moves lead there to its position: a file edited by hand, or one whose flag and
+// moves disagree, would otherwise teach the book a game that was never played.
+static bool moves_reach_position(const GameRecord& rec) {
+    Board bd = reset_board();
+    int half_moves = 2 * (rec.move_number - 1) + rec.side_to_move - 1;
+    for (int i = 0; i < half_moves; i++) {
+        Move m = history[i];
+        int side = i % 2 == 0 ? WHITE : BLACK;
+        if (m.fx < 0 || m.fx > 7 || m.fy < 0 || m.fy > 7 || m.tx < 0 || m.tx > 7 || m.ty < 0 ||
+            m.ty > 7)
+            return false;
+        int piece = bd.squares[m.fy * 8 + m.fx];
+        if (piece == 0 || (piece > 0) != (side == WHITE)) return false;
+        make_move(bd, m, side);
+    }
+    return memcmp(bd.squares, rec.squares, sizeof bd.squares) == 0;
+}
+
 void load_command() {
     std::optional<GameRecord> rec = loadgame();
     if (!rec || !playable(*rec)) {
@@ -150,7 +170,11 @@ void load_command() {
     game.fight_to_death = rec->fight_to_death;
     game.quiescence_depth = rec->quiescence_depth;
     game.search_depth = rec->search_depth;
-    game.learnable = rec->learnable;
+    game.learnable = rec->learnable == 1 ? 1 : 0;
+    if (game.learnable && !moves_reach_position(*rec)) {
+        con_write("Saved moves do not lead to the position - the game will not be learned!\n");
+        game.learnable = 0;
+    }
 }
 
 void import_command() {

@@ -83,12 +83,15 @@ bool valid_move(const Move& mv) {
 }
 
 // The numbers that the rest of the program relies on: a board with one king of each side,
-// the side and move number, on/off settings and castling rights.
+// the side and move number, the settings and castling rights.
 bool valid_record(const GameRecord& g) {
     if (!in_range(g.learnable, 0, 1) || g.move_number < 1 || !in_range(g.side_to_move, 1, 2))
         return false;
     if (!in_range(g.auto_move, 0, 1) || !in_range(g.fight_to_death, 0, 1)) return false;
-    if (g.white_skill < 0 || g.black_skill < 0 || g.search_depth < 0 || g.quiescence_depth < 0)
+    // The settings within the ranges the program's own commands give them: a search asked for
+    // a depth beyond these would not end in any reasonable time.
+    if (!in_range(g.white_skill, 0, 12) || !in_range(g.black_skill, 0, 12) ||
+        !in_range(g.search_depth, 2, 49) || !in_range(g.quiescence_depth, 0, 30))
         return false;
     for (int i = 0; i < 4; ++i)
         if (!in_range(g.castle[i], 0, 1)) return false;

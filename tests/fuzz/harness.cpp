@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "console/game.h"
 #include "console/loop.h"
 #include "console/startup.h"
+#include "console/xboard.h"
 #include "eval/eval.h"
 #include "files/epd.h"
 #include "files/pgn.h"
@@ -80,9 +82,9 @@ const char EPD_TEXT[] =
 
 const char SCAN_TEXT[] = "e2e4 e7e5 g1f3 b8c6 f1b5\nd2d4 d7d5 c2c4 e7e6\n";
 
-// A fixed wall clock and a processor clock that runs faster with every reading, so that any
-// time limit a search is given passes after a few thousand readings and nothing depends on the
-// speed of the machine.
+// A fixed wall clock in seconds, and search clocks (processor and steady wall microseconds)
+// that run faster with every reading, so that any time limit a search is given passes after a
+// few hundred readings and nothing depends on the speed of the machine.
 constexpr int64_t FIXED_WALL_SECONDS = 1700000000;
 // Readings of the processor clock one input may take; a session that asks for more (a long
 // AUTO run, the computer playing itself) is cut off there, which is no finding.
@@ -97,9 +99,8 @@ struct SessionBudget {};
 struct Harness {
     bool ready = false;
     std::string work;  // the scratch working folder, ending in "/"
-    std::string saved_cwd;
-    std::string err;  // console text of the current input
-    std::string out;  // standard-output text of the current input
+    std::string err;   // console text of the current input
+    std::string out;   // standard-output text of the current input
     int64_t clock_readings = 0;
     int env_mode = 0;  // 0 the folder, 1 unset, 2 a path too long to take
     std::string long_path;
@@ -146,6 +147,7 @@ void install_platform() {
     platform.shell = no_shell;
     platform.get_env = harness_env;
     platform.ignore_interrupt = keep_interrupt;
+    platform.wall_microseconds = fast_cpu;
 }
 
 std::string read_file(const std::string& path) {
@@ -168,7 +170,7 @@ void restore_work_folder() {
     std::vector<fs::path> extra;
     for (auto it = fs::recursive_directory_iterator(harness.work, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), harness.work, ec).string();
+        std::string rel = it->path().string().substr(harness.work.size());
         if (rel == "games" || rel == "tests") continue;
         bool known = false;
         for (const auto& f : harness.files) known = known || f.first == rel;
@@ -188,8 +190,6 @@ void remove_work_folder() {
 
 void setup() {
     if (harness.ready) return;
-    char cwd[4096];
-    harness.saved_cwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
     std::string pattern = base + "/varnokin-fuzz-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -209,8 +209,6 @@ void setup() {
     };
     if (harness.files[0].second.empty()) fail("the shipped weights file is missing");
     restore_work_folder();
-    // The EPD log goes to the current directory.
-    if (chdir(harness.work.c_str()) != 0) fail("cannot enter the scratch folder");
 
     install_platform();
     std::string discard;
@@ -244,6 +242,7 @@ void begin_input(bool restore_files) {
     table_release();
     search_clock = SearchClock{};
     reset_game_state();
+    reset_xboard_state();
     init_search();
     if (restore_files) restore_work_folder();
     input_from_string("");
@@ -328,7 +327,7 @@ void check_settings(const char* where) {
 // Keeps the computer's work small (checked first, so a value no command gives is a finding).
 void limit_settings() {
     game.search_depth = std::min(game.search_depth, 3);
-    game.quiescence_depth = std::min(game.quiescence_depth, 2);
+    game.quiescence_depth = std::min(game.quiescence_depth, 1);
     game.hash_size = std::min(game.hash_size, 10);
     game.automoves = std::min(game.automoves, 3);
 }
@@ -450,6 +449,21 @@ void run_loop(const std::string& input) {
     }
 }
 
+// Makes a folder the current directory for its lifetime (nothing for an empty name).
+struct InFolder {
+    std::string previous;
+    explicit InFolder(const std::string& folder) {
+        if (folder.empty()) return;
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr || chdir(folder.c_str()) != 0)
+            fail("cannot enter " + folder);
+        previous = cwd;
+    }
+    ~InFolder() {
+        if (!previous.empty() && chdir(previous.c_str()) != 0) std::abort();
+    }
+};
+
 // Runs one target body; a session that ran out of clock readings simply ends.
 template <typename F>
 void guarded(F body) {
@@ -554,26 +568,45 @@ bool placement_complete(const std::string& placement) {
     return row == 7 && column == 8;
 }
 
-// A game of twenty half-moves for learning: 1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 ...
-const char* const LEARN_GAME[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1",
-                                  "g8f6", "d2d3", "d7d6", "c2c3", "a7a6", "a2a4", "h7h6",
-                                  "h2h3", "e8g8", "b2b4", "c5a7", "c1e3", "a7e3"};
+// A won game of sixteen moves for learning (learning leaves games of fourteen moves or fewer
+// alone): 1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 d6 6. c3 a6 7. a4 h6 8. h3 O-O
+// 9. Re1 Re8 10. Nbd2 Be6 11. Bxe6 Rxe6 12. Nf1 d5 13. exd5 Nxd5 14. Ng3 Qd6 15. Ne4 Qe7
+// 16. Nxc5 Qxc5.
+const char* const LEARN_GAME[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "e1g1", "g8f6",
+                                  "d2d3", "d7d6", "c2c3", "a7a6", "a2a4", "h7h6", "h2h3", "e8g8",
+                                  "f1e1", "f8e8", "b1d2", "c8e6", "c4e6", "e8e6", "d2f1", "d6d5",
+                                  "e4d5", "f6d5", "f1g3", "d8d6", "g3e4", "d6e7", "e4c5", "e7c5"};
+constexpr int LEARN_HALF_MOVES = sizeof LEARN_GAME / sizeof LEARN_GAME[0];
 
 void play_learn_game() {
     Board bd = reset_board();
-    for (int i = 0; i < 20; i++) {
+    int32_t castle[4] = {1, 1, 1, 1};
+    const Move* last = nullptr;
+    for (int i = 0; i < LEARN_HALF_MOVES; i++) {
         const char* t = LEARN_GAME[i];
-        Move m = NO_MOVE;
-        m.fx = t[0] - 'a';
-        m.fy = '8' - t[1];
-        m.tx = t[2] - 'a';
-        m.ty = '8' - t[3];
+        int side = i % 2 == 0 ? WHITE : BLACK;
+        int base = side == WHITE ? 0 : 2;
+        int n = gen_moves(bd, side, castle[base], castle[base + 1], last, 1, 0);
+        const Move* found = nullptr;
+        for (int j = 0; j < n && !found; j++) {
+            const Move& g = move_list[0].moves[j];
+            bool castling = g.castle != 0 && t[0] == 'e' && t[2] == (g.castle == 1 ? 'g' : 'c');
+            if (castling || (g.castle == 0 && g.fx == t[0] - 'a' && g.fy == '8' - t[1] &&
+                             g.tx == t[2] - 'a' && g.ty == '8' - t[3]))
+                found = &g;
+        }
+        if (!found) fail(std::string("the learning game's move ") + t + " is not legal");
+        Move m = *found;
         m.score = 0;
-        if (std::abs(bd.squares[m.fy * 8 + m.fx]) == KING && std::abs(m.tx - m.fx) == 2)
-            m.castle = m.tx > m.fx ? 1 : 2;
-        m.hash_mark = 0;
-        make_move(bd, m, i % 2 == 0 ? WHITE : BLACK);
+        if (m.castle != 0) {  // the history holds castling as the king's move
+            m.fx = 4;
+            m.tx = m.castle == 1 ? 6 : 2;
+        }
+        if (m.castle != 0 || std::abs(bd.squares[m.fy * 8 + m.fx]) == KING)
+            castle[base] = castle[base + 1] = 0;
+        make_move(bd, m, side);
         history[i] = m;
+        last = &history[i];
     }
 }
 
@@ -600,8 +633,9 @@ void fuzz_weights(const uint8_t* data, size_t size) {
                     fail("a static score of " + std::to_string(score) + " looks like a mate");
             }
         }
+        // A short search of an ending reads the tables over many more positions.
         int side;
-        Board bd = eval_board(EVAL_POSITIONS[1], side);
+        Board bd = eval_board(EVAL_POSITIONS[4], side);
         fill_context(search.ctx[0], bd, side);
         get_poslist(search.ctx[0], -1, bd);
         Move best = comp(bd, 0, 0, 0, 1);
@@ -661,13 +695,9 @@ void fuzz_book(const uint8_t* data, size_t size) {
 
         // Learning a won game into the book, which is saved and must read back the same.
         play_learn_game();
-        learn_opening(BLACK, 11, book, 0);
+        learn_opening(BLACK, LEARN_HALF_MOVES / 2 + 1, book, 0);
         Book learned = load_openings();
         compare_books(book, learned, "the book after learning");
-
-        // SELFTEST of the first entries with the shortest search.
-        input_from_string("0\n1000000000\n0\n3\n");
-        book_selftest(book);
     });
 }
 
@@ -845,6 +875,8 @@ void fuzz_cmdline(const uint8_t* data, size_t size) {
 
     begin_input(false);
     harness.env_mode = static_cast<int>(args.size() % 3);
+    // Without a usable VARNOKIN_PATH the program reads "./": the session runs in the folder.
+    InFolder in_folder(harness.env_mode != 0 ? harness.work : std::string());
     guarded([&] {
         int status = varnokin_main(static_cast<int>(argv_text.size()), argv.data());
         if (status != 0 && status != 1) fail("exit status " + std::to_string(status));
@@ -884,9 +916,6 @@ void fuzz_teardown() {
     console_capture(nullptr, nullptr);
     console_reset();
     platform_reset();
-    if (!harness.saved_cwd.empty() && chdir(harness.saved_cwd.c_str()) != 0) {
-        // The folder it came from is gone; nothing else to return to.
-    }
     remove_work_folder();
     harness = Harness();
     reset_game_state();

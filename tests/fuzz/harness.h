@@ -36,8 +36,8 @@ extern const FuzzTarget fuzz_targets[];
 // The libFuzzer entry of one target: a FuzzFailure is printed and ends the run as a crash.
 int fuzz_main(void (*run)(const uint8_t*, size_t), const uint8_t* data, size_t size);
 
-// Puts back what the harness replaced (platform, console, working folder and directory); for
-// tests that run the harness inside a larger program.
+// Puts back what the harness replaced (platform, console, working path) and removes its
+// scratch folder; for tests that run the harness inside a larger program.
 void fuzz_teardown();
 
 // The console text of the last input (for messages about a finding).

@@ -1,0 +1,78 @@
+#!/bin/bash
+# The fuzzing campaign (make fuzz): every target runs for at least SECONDS seconds and at least
+# RUNS inputs, whichever comes later, JOBS targets at a time, at a low priority. A run that
+# stops on a finding is restarted until the target has had its share; the inputs that found
+# something are kept in the build folder (fuzz-findings/<target>/) for the regression corpus.
+#
+#   campaign.sh BUILD SECONDS RUNS JOBS [TARGET...]
+set -u
+
+build=$(cd "$1" && pwd)
+seconds=$2
+runs=$3
+jobs=$4
+shift 4
+here=$(cd "$(dirname "$0")" && pwd)
+targets=${*:-weights book fen epd pgn savegame cmdline loop}
+
+# Longest input per target: whole files for the file formats, a screenful of lines otherwise.
+max_len() {
+    case $1 in
+    weights | book | pgn | savegame) echo 16384 ;;
+    *) echo 4096 ;;
+    esac
+}
+
+run_target() {
+    local t=$1
+    local corpus=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t log=$build/fuzz-logs/$t.log
+    # Each target runs in a folder of its own: the EPD logs are written to the current one.
+    local rundir=$build/fuzz-run/$t
+    mkdir -p "$corpus" "$findings" "$build/fuzz-logs" "$rundir"
+    : >"$log"
+    local dirs=("$corpus")
+    for d in "$here/seeds/$t" "$here/corpus/$t"; do [ -d "$d" ] && dirs+=("$d"); done
+    local extra=()
+    [ -f "$here/$t.dict" ] && extra+=("-dict=$here/$t.dict")
+    local done_runs=0 start=$SECONDS restarts=0
+    while :; do
+        local used=$((SECONDS - start))
+        local left=$((seconds - used))
+        local limit=()
+        if [ $left -gt 0 ]; then
+            limit=("-max_total_time=$left")
+        elif [ $done_runs -lt "$runs" ]; then
+            limit=("-runs=$((runs - done_runs))")
+        else
+            break
+        fi
+        (cd "$rundir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 "$build/fuzz_$t" "${dirs[@]}" \
+            "${limit[@]}" "${extra[@]}" -max_len="$(max_len "$t")" -timeout=30 \
+            -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/") >>"$log" 2>&1
+        local status=$?
+        local n
+        n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+        [ -n "$n" ] && [ $status -eq 0 ] && done_runs=$((done_runs + n))
+        if [ $status -ne 0 ]; then
+            # A finding ends libFuzzer without final statistics: count the inputs it reported.
+            n=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+            done_runs=$((done_runs + ${n:-0}))
+            restarts=$((restarts + 1))
+            echo "==== restart $restarts after a finding (status $status)" >>"$log"
+            [ $restarts -ge 25 ] && break
+        fi
+    done
+    echo "$t $done_runs $((SECONDS - start)) $(ls "$findings" | wc -l)" >"$build/fuzz-logs/$t.summary"
+}
+
+export -f run_target max_len
+export build seconds runs here
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_target {}'
+
+printf '\n%-10s %12s %9s %9s\n' target inputs seconds findings
+for t in $targets; do
+    [ -f "$build/fuzz-logs/$t.summary" ] && printf '%-10s %12s %9s %9s\n' $(cat "$build/fuzz-logs/$t.summary")
+done
+found=$(find "$build/fuzz-findings" -type f | wc -l)
+[ "$found" -eq 0 ] || { echo "findings kept in $build/fuzz-findings"; exit 1; }

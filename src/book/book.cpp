@@ -596,8 +596,12 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
     int64_t total = 0;
     for (const Move& m : e->moves) {
         if (m.score <= 0) continue;
+        // The generator makes no rook promotions; one is legal wherever the queen's is.
+        Move wanted = m;
+        if (wanted.promotion == ROOK) wanted.promotion = QUEEN;
+        if (wanted.promotion == -ROOK) wanted.promotion = -QUEEN;
         for (int i = 0; i < n; i++) {
-            if (same_book_move(m, move_list[BOOK_PLY].moves[i])) {
+            if (same_book_move(wanted, move_list[BOOK_PLY].moves[i])) {
                 playable.push_back(&m);
                 total += m.score;
                 break;

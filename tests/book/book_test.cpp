@@ -359,6 +359,46 @@ TEST(BookLookup, EveryOptionCountsBeyondTheHundredth) {
     EXPECT_EQ(m->score, 100);
 }
 
+// The engine's own generator never promotes to a rook, but the move is legal and a book may
+// hold it; it is chosen by its weight like any other option, for either colour.
+TEST(BookLookup, PromotionToARookIsPlayed) {
+    struct Case {
+        const char* fen;
+        int side;
+        const char* moves;
+        int32_t rook;
+    };
+    for (const Case& c : {
+             Case{"k7/4P3/8/8/8/8/8/4K3 w - -", WHITE, "e7e8[0,0,2]{3} e7e8[0,0,5]{1}", ROOK},
+             Case{"4k3/8/8/8/8/8/4p3/K7 b - -", BLACK, "e2e1[0,0,-2]{3} e2e1[0,0,-5]{1}", -ROOK},
+         }) {
+        SCOPED_TRACE(c.fen);
+        WorkDir wd;
+        Book book = load_text(wd, std::string(c.fen) + "$\n" + c.moves + "\n#END#\n");
+        const Board bd = get_board_fen(c.fen);
+        const int32_t castle[4] = {0, 0, 0, 0};
+        FixedRandom seeded(99);
+        int rooks = 0;
+        for (int i = 0; i < 400; i++) {
+            std::optional<Move> m = check_opening(bd, c.side, castle, nullptr, book);
+            ASSERT_TRUE(m.has_value());
+            if (m->promotion == c.rook) {
+                rooks++;
+                EXPECT_EQ(m->score, 75);
+            } else {
+                EXPECT_EQ(m->score, 25);
+            }
+        }
+        EXPECT_NEAR(rooks, 300, 40);
+    }
+    // Still refused where there is no pawn to promote.
+    WorkDir wd;
+    Book book = load_text(wd, "4k3/8/8/8/8/8/8/K7 b - -$\ne2e1[0,0,-2]{3}\n#END#\n");
+    const int32_t castle[4] = {0, 0, 0, 0};
+    EXPECT_FALSE(check_opening(get_board_fen("4k3/8/8/8/8/8/8/K7"), BLACK, castle, nullptr, book)
+                     .has_value());
+}
+
 TEST(BookLookup, MatchesTheEnPassantFieldToTheByte) {
     Move last = NO_MOVE;
     Board bd = play({"e2e4"}, &last);

@@ -519,6 +519,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
             if (con) {
                 if (search.draw_flag[0]) {
                     con_printf(" (Draw)");
+                    best.score = 0;  // a draw is worth nothing, whatever the line's score
                 } else if (m < -10000) {
                     con_printf(" (Lost)");
                 } else if (m <= 10000) {

@@ -676,7 +676,9 @@ void scan_book(Book& book) {
     std::fclose(f);
     out_puts("\nBook Scanned O.K.");
     out_flush();
-    save_openings(book);
+    // Without a book nothing was learned; saving would only replace whatever file is there
+    // (one that could not be read at start-up) with an empty book.
+    if (!book.entries.empty()) save_openings(book);
 }
 
 void book_selftest(const Book& book) {

@@ -749,6 +749,24 @@ TEST(BookScan, CastlingAndEnPassantAreRecognised) {
     }
 }
 
+// Without a book nothing can be learned, so the scan leaves the file alone: a book that could
+// not be read at start-up (or read as empty) is not replaced by an empty one.
+TEST(BookScan, NoBookKeepsTheBookFile) {
+    WorkDir wd;
+    QuietShell shell;
+    const std::string text = "# kept by hand\n" + std::string(START) + "$\ne2e4{1}\n#END#\n";
+    wd.write("book.dat", text);
+    wd.write("games.txt", "e2e4 e7e5\nd2d4 d7d5\n");
+    Book none;
+    Capture cap;
+    input_from_string("games.txt\n");
+    scan_book(none);
+    EXPECT_EQ(cap.err, "\nScanning File ..");
+    EXPECT_NE(cap.out.find("\nBook Scanned O.K.\n"), std::string::npos);
+    EXPECT_TRUE(none.entries.empty());
+    EXPECT_EQ(wd.read("book.dat"), text);
+}
+
 TEST(BookScan, FailuresChangeNothing) {
     WorkDir wd;
     QuietShell shell;

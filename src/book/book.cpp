@@ -252,7 +252,8 @@ std::string short_move_text(const Board& bd, const Move& m) {
 
 // Castling rights after the move: king moves and castling clear both of the side's rights, a
 // rook leaving its corner clears that wing's. A rook captured on its corner changes nothing,
-// the same rule the game itself keeps, so the texts agree.
+// as at the console prompt, so the texts agree with the game's (engine mode also ends the
+// right of a rook taken on its corner; such a game is learned under the console's texts).
 void update_castling(int32_t castle[4], const Board& before, const Move& m, int side) {
     const int base = side == WHITE ? 0 : 2;
     const int row = side == WHITE ? 7 : 0;

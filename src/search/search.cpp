@@ -296,6 +296,8 @@ int quiesce(Board& bd, int q, int a) {
     SearchContext& c = search.ctx[p];
     search.pv_length[p] = p;
     search.draw_flag[p] = 0;
+    // An aborted iteration's lines are never used: unwind at once.
+    if (search.search_aborted) return 0;
     if (insufficient_material(bd, c.total_points)) {
         search.draw_flag[p] = 1;
         return 0;
@@ -326,6 +328,15 @@ int quiesce(Board& bd, int q, int a) {
     enter_ply(p);
     SearchContext& child = search.ctx[p + 1];
     int first = score_moves(0, p, n, c, bd, 1);
+    // With a deep quiescence setting the captures and checks below one leaf can outgrow a whole
+    // iteration, so the clock is polled here too (every 1024 nodes), by the rule of the
+    // full-width nodes: never before the minimum depth is searched.
+    if ((search.nodes & 1023) == 0 && c.time_allowance >= 1 &&
+        search.iteration > search.min_depth && time_spent(p)) {
+        search.search_aborted = 1;
+        free_ply_lists(p + 1);
+        return 0;
+    }
     if (list.moves[first].mate_mark) {
         free_ply_lists(p + 1);
         list.moves[first].score = MATE_IN_ONE;
@@ -494,6 +505,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         search.evals = 0;
         search.nodes = 0;
 
+        search.iteration = w + 1;
         compiter(bd, 2, w + 1);
 
         Move& best = search.best_move[0];
@@ -593,6 +605,8 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         w++;
     }
 
+    // The flag belongs to the search that ran: nodes searched later start unaborted.
+    search.search_aborted = 0;
     Move& best = search.best_move[0];
     if (search.draw_flag[0]) {
         search.root_eval = 0;

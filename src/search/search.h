@@ -38,6 +38,7 @@ struct SearchTables {
     int32_t analysis;
     int32_t min_depth;
     int32_t root_moves;  // legal moves at the root
+    int32_t iteration;   // depth of the iteration being searched (the root's remaining depth)
 };
 
 extern SearchTables search;

@@ -322,6 +322,8 @@ struct Tally {
     int wins = 0, draws = 0, losses = 0;
     int faults = 0;  // Varnokin's illegal moves, moves out of turn, time losses, protocol faults
     int64_t longest_us[2] = {0, 0};  // [varnokin, opponent]
+    int64_t moves[2] = {0, 0};
+    int64_t near_limit[2] = {0, 0};  // moves that took more than 90% of the time they had
     int64_t least_left_ms[2] = {INT64_MAX, INT64_MAX};
 };
 
@@ -444,8 +446,10 @@ GameResult play_game(Engine* engines[2], int varnokin_colour, const Control& tc,
                     return finish(loss_of(mover), "false result claim: " + *line, is_varnokin);
             }
             int64_t used_us = now_us() - start;
-            int64_t& longest = tally.longest_us[is_varnokin ? 0 : 1];
-            if (used_us > longest) longest = used_us;
+            int who = is_varnokin ? 0 : 1;
+            if (used_us > tally.longest_us[who]) tally.longest_us[who] = used_us;
+            tally.moves[who]++;
+            if (used_us * 10 > limit_ms * 9000) tally.near_limit[who]++;
             if (!reply) return finish(loss_of(mover), "no move in time", is_varnokin);
             if (used_us > limit_ms * 1000)
                 return finish(loss_of(mover),
@@ -602,6 +606,10 @@ int main(int argc, char** argv) {
                tally.losses, tally.faults);
     out_printf("longest move: Varnokin %.3f s, %s %.3f s\n", tally.longest_us[0] / 1e6,
                opponent.name.c_str(), tally.longest_us[1] / 1e6);
+    out_printf("moves over 90%% of the time they had: Varnokin %lld of %lld, %s %lld of %lld\n",
+               static_cast<long long>(tally.near_limit[0]), static_cast<long long>(tally.moves[0]),
+               opponent.name.c_str(), static_cast<long long>(tally.near_limit[1]),
+               static_cast<long long>(tally.moves[1]));
     if (tc.st_ms == 0)
         out_printf("least time left after a move: Varnokin %.3f s, %s %.3f s\n",
                    tally.least_left_ms[0] / 1e3, opponent.name.c_str(),

@@ -131,7 +131,7 @@ void clock_word(const std::string& line) {
 // What a move keeps back from the time it may use: the answer has to reach the GUI, and the
 // search is polled, not interrupted.
 int64_t reserve_ms(int64_t ms) {
-    int64_t share = ms / 20;
+    int64_t share = ms / 16;
     return 100 + (share < 1000 ? share : 1000);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/xboard.h"
 #include "io/console.h"
 #include "io/platform.h"
 
@@ -40,6 +41,7 @@ void reset_game_state() {
     for (Move& m : history) m = Move{};
     boards = GameBoards();
     rebuild_working_board();
+    reset_xboard_state();
 }
 
 void new_game() {

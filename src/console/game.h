@@ -63,7 +63,8 @@ extern GameBoards boards;
 
 // Every field of the game at its start-up default (the initial position, white to move, the
 // default settings, an empty book, the clocks at 300 seconds charged from now), the history
-// cleared. Start-up runs it before the options; tests run it to start afresh.
+// cleared, the engine-protocol state with it. Start-up runs it before the options; tests run it
+// to start afresh.
 void reset_game_state();
 
 // The new game of RESET / NEW: initial position, rights, clocks, timer off, learnable, white

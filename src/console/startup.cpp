@@ -9,7 +9,6 @@
 #include "console/game.h"
 #include "console/loop.h"
 #include "console/texts.h"
-#include "console/xboard.h"
 #include "eval/eval.h"
 #include "io/console.h"
 #include "io/paths.h"
@@ -86,7 +85,6 @@ void apply_option(const char* arg) {
 int varnokin_main(int argc, char** argv) {
     console_reset();
     reset_game_state();
-    reset_xboard_state();
     set_work_path("./");
     if (const char* env = platform.get_env("VARNOKIN_PATH")) {
         con_printf("Using Path %s\n", env);

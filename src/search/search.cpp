@@ -443,12 +443,14 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     std::memset(search.history_score, 0, sizeof search.history_score);
     std::memset(search.killer1, 0, sizeof search.killer1);
     std::memset(search.killer2, 0, sizeof search.killer2);
+    // The lines are emptied whole: a move left by the last search with only its from-file
+    // cleared would still match a castling move by its castle field, or carry a table mark.
     for (int p = 0; p < MAX_PLY; p++) {
         search.refutation_square[p] = -1;
         search.draw_flag[p] = 0;
-        search.saved_pv[p].fx = -1;
-        search.best_move[p].fx = -1;
-        for (int j = 0; j < MAX_PLY; j++) search.pv[p][j].fx = -1;
+        search.saved_pv[p] = EMPTY_MOVE;
+        search.best_move[p] = EMPTY_MOVE;
+        for (int j = 0; j < MAX_PLY; j++) search.pv[p][j] = EMPTY_MOVE;
     }
 
     root.hash_move_code = -1;

@@ -177,6 +177,27 @@ TEST(Search, ConsoleReport) {
     EXPECT_EQ(search.nodes, nodes);
 }
 
+TEST(Search, EachSearchStandsAlone) {
+    // What an earlier search left in its lines (castling moves, table marks) is not read by
+    // the next search as its own previous line.
+    const char* fen = "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1";
+    auto search_after = [&](const Move& left) {
+        for (int p = 0; p < MAX_PLY; p++) {
+            search.saved_pv[p] = left;
+            for (int j = 0; j < MAX_PLY; j++) search.pv[p][j] = left;
+        }
+        Root r = root(fen);
+        Result res = run(r, 14, 3);
+        return std::make_pair(search.nodes, res.text);
+    };
+    const Move none = {-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Move castled = {7, 7, 5, 7, 0, 1, 0, 0, 0, -1, 0, 0};
+    std::pair<int64_t, std::string> clean = search_after(none);
+    std::pair<int64_t, std::string> behind = search_after(castled);
+    EXPECT_EQ(clean.first, behind.first);
+    EXPECT_TRUE(clean.second == behind.second) << "the console texts differ";
+}
+
 TEST(Search, XboardThinkingLines) {
     Root r = root("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     console.xboard_mode = 1;

@@ -530,10 +530,12 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
 
         const int m = best.score;
         if (best.mate_mark == 0) {
+            // A draw is worth nothing, whatever the line's score; at a root without a move
+            // the score is the empty move's, which no report may show.
+            if (search.draw_flag[0]) best.score = 0;
             if (con) {
                 if (search.draw_flag[0]) {
                     con_printf(" (Draw)");
-                    best.score = 0;  // a draw is worth nothing, whatever the line's score
                 } else if (m < -10000) {
                     con_printf(" (Lost)");
                 } else if (m <= 10000) {

@@ -83,24 +83,6 @@ TEST(Search, NoMoveAndBareMaterialGiveNoMove) {
     }
 }
 
-TEST(Search, DrawnRootIsReportedAsScoreZero) {
-    // A drawn root scores 0 in the report: after " (Draw)" the padding follows 0 minus the
-    // static score, not the empty move's score.
-    const char* fens[] = {
-        "8/8/4k3/8/8/3K4/8/8 w - - 0 1",   // bare kings
-        "8/8/4k3/8/8/3KN3/8/8 b - - 0 1",  // a knight alone
-        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemate
-    };
-    for (const char* fen : fens) {
-        Root r = root(fen);
-        int shown = -defsc(r.pos.side, r.bd, search.ctx[0]);
-        Result res = run(r, 14, 3);
-        std::string pad =
-            std::string(shown >= 0 ? " " : "") + (shown >= -999 && shown <= 999 ? " " : "");
-        EXPECT_TRUE(has(res.text, " (Draw)" + pad + "  Nodes=")) << fen << "\n" << res.text;
-    }
-}
-
 TEST(Search, SingleLegalMoveInPlayIsOneIteration) {
     // The king in the corner has one square.
     Root r = root("k7/7R/8/8/8/8/8/6K1 b - - 0 1");
@@ -146,6 +128,34 @@ TEST(Search, ReturnedScoreIsTheGainOverTheStaticScore) {
 
 int64_t stopped_clock() {
     return 0;
+}
+
+TEST(Search, DrawnRootIsReportedAsScoreZero) {
+    // A drawn root scores 0 in the report: after " (Draw)" the padding follows 0 minus the
+    // static score, not the empty move's score.
+    const char* fens[] = {
+        "8/8/4k3/8/8/3K4/8/8 w - - 0 1",   // bare kings
+        "8/8/4k3/8/8/3KN3/8/8 b - - 0 1",  // a knight alone
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemate
+    };
+    for (const char* fen : fens) {
+        Root r = root(fen);
+        int shown = -defsc(r.pos.side, r.bd, search.ctx[0]);
+        Result res = run(r, 14, 3);
+        std::string pad =
+            std::string(shown >= 0 ? " " : "") + (shown >= -999 && shown <= 999 ? " " : "");
+        EXPECT_TRUE(has(res.text, " (Draw)" + pad + "  Nodes=")) << fen << "\n" << res.text;
+
+        // The engine's thinking line shows the same score, never the empty move's.
+        Root x = root(fen);
+        platform.cpu_microseconds = stopped_clock;
+        console.xboard_mode = 1;
+        Result post = run(x, 14, 3, 0, 1);
+        console_reset();
+        platform_reset();
+        EXPECT_TRUE(has(post.text, "\n2 " + std::to_string(shown) + " 0 0 \n")) << fen << "\n"
+                                                                                << post.text;
+    }
 }
 
 TEST(Search, ConsoleReport) {

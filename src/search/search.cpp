@@ -197,6 +197,9 @@ void compiter(Board& bd, int a, int d) {
 
             if (settled) {
                 if (console_mode() && p == 0) con_putc(' ');
+                // A result from the table or a repetition is no draw by material or
+                // stalemate: the draw of a move it beats must not stay with the node.
+                if (m.score > search.best_move[p].score) pending_draw = 0;
             } else {
                 if (d == 0) {
                     int v = quiesce(bd, c.quiesce_bonus + c.quiesce_base, a - 1);

@@ -10,6 +10,7 @@
 #include "board/movelist.h"
 #include "search/movegen.h"
 #include "search/timing.h"
+#include "search/ttable.h"
 #include "support.h"
 
 namespace {
@@ -81,6 +82,33 @@ TEST(Search, NoMoveAndBareMaterialGiveNoMove) {
         EXPECT_EQ(search.root_eval, 0) << fen;
         EXPECT_EQ(count_of(res.text, "{L"), 1) << fen;
     }
+}
+
+TEST(Search, TableResultDropsTheDrawOfTheMoveItBeats) {
+    // Nxc6 leaves a knight alone: a draw, searched first. Kf1 is settled by the table as
+    // clearly better; the node's score is then no draw.
+    Root r = root("4k3/8/2n5/8/3N4/8/8/4K3 w - - 0 1");
+    SearchContext& c = search.ctx[0];
+    c.alpha = -WINDOW;
+    c.beta = WINDOW;
+    c.follow_pv = 0;
+    c.hash_move_code = c.hash_move_extra = -1;
+    search.pv[0][0] = NO_MOVE;
+    Board after = get_board_fen("4k3/8/2n5/8/3N4/8/8/5K2");
+    PosKey key = position_keys(after.squares);
+    table_allocate(10);
+    search.table_on = 1;
+    table_store(-1, key.key1, key.key2, 16, 5000, 0, BOUND_EXACT, 1, NO_MOVE);
+    std::string text, out;
+    console_capture(&text, &out);
+    compiter(r.bd, 2, 0);
+    console_capture(nullptr, nullptr);
+    search.table_on = 0;
+    table_release();
+    EXPECT_EQ(coord(search.best_move[0]), "e1f1");
+    EXPECT_EQ(search.best_move[0].score, 5000);
+    EXPECT_EQ(search.best_move[0].hash_mark, -1);
+    EXPECT_EQ(search.draw_flag[0], 0);
 }
 
 TEST(Search, SingleLegalMoveInPlayIsOneIteration) {

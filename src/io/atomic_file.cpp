@@ -52,6 +52,8 @@ AtomicFile::~AtomicFile() {
 bool atomic_open(AtomicFile& af, const std::string& path) {
     atomic_abandon(af);
     af.target = resolved_target(path);
+    // A file the user may not write stays protected, as when it was opened for writing.
+    if (access(af.target.c_str(), F_OK) == 0 && access(af.target.c_str(), W_OK) != 0) return false;
     const std::string folder = folder_of(af.target);
     // A hidden name the file dialogs do not list; kept short enough for any file system.
     std::string base = af.target.substr(folder.size()).substr(0, 200);

@@ -110,13 +110,18 @@ TEST(AtomicFile, FailedWritesKeepThePreviousFile) {
     EXPECT_EQ(read_file(path), "previous book\n");
     EXPECT_EQ(entries(f.dir), 1u);
 
-    // A folder that takes no new file (only meaningful where permissions apply to us).
+    // A folder that takes no new file, and a file we may not write in a folder we may (only
+    // meaningful where permissions apply to us).
     if (geteuid() != 0) {
         chmod(f.dir.c_str(), 0555);
         AtomicFile af;
         EXPECT_FALSE(atomic_open(af, path));
         chmod(f.dir.c_str(), 0755);
         EXPECT_EQ(read_file(path), "previous book\n");
+        chmod(path.c_str(), 0444);
+        EXPECT_FALSE(atomic_open(af, path));
+        EXPECT_EQ(read_file(path), "previous book\n");
+        EXPECT_EQ(entries(f.dir), 1u);
     }
 }
 

@@ -266,9 +266,15 @@ void typed_move(const std::string& line) {
     game.squares[fy * 8 + fx] = 0;
     if (mv.ep) game.squares[fy * 8 + tx] = 0;
 
+    // A rook leaving the a- or h-file ends that wing's right, unless the wing's own rook still
+    // stands on its corner: moving a second rook along the file must not forbid a castling
+    // that is legal (an engine would then refuse the GUI's castling move).
     if (piece == sign * ROOK) {
-        if (fx == 0) game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
-        if (fx == 7) game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
+        const int corner_row = side == WHITE ? 7 : 0;
+        if (fx == 0 && game.squares[corner_row * 8] != piece)
+            game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
+        if (fx == 7 && game.squares[corner_row * 8 + 7] != piece)
+            game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
     }
     // In engine mode a capture on a corner also ends the right of the rook taken there: a
     // rook arriving on that corner later must not make castling look legal, since a GUI

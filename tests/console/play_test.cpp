@@ -97,6 +97,11 @@ TEST(Play, CastlingRefusals) {
     EXPECT_EQ(last_fen(err), "r3k2r/8/8/R7/8/8/8/4K2R b Kkq -") << err;
     err = play({"fen", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a4", "h8h5", "dfen"});
     EXPECT_EQ(last_fen(err), "r3k3/8/8/7r/R7/8/8/4K2R w Kq -") << err;
+    // A second rook leaving the file keeps the right of the rook still on its corner, so the
+    // castling stays legal.
+    err =
+        play({"fen", "r3k2r/r7/8/8/7R/8/8/R3K2R w KQkq -", "h4h5", "a7a6", "e1g1", "e8c8", "dfen"});
+    EXPECT_EQ(last_fen(err), "2kr3r/8/r7/7R/8/8/8/R4RK1 w - -") << err;
 }
 
 TEST(Play, EnPassantByCommandAndByCoordinates) {

@@ -14,9 +14,10 @@
 // referee's position, the position the program shows must be the one the move leads to, and
 // the end of the game (mate, stalemate, repetition, insufficient material, resignation, full
 // game record) must be announced when, and only when, it happens. A crash (exit by a signal),
-// a hang (no end within the time-out) or any sanitizer report is a fault. The transcript of
+// a hang (a console silent for two minutes, an engine without a move for half a minute, or a
+// game past --timeout, default an hour) or any sanitizer report is a fault. The transcript of
 // every faulty game is kept in the log folder; game K can be played again alone with --only K
-// and the same --seed.
+// and the same --seed. The games run niced (--nice, default 10), J at a time (default 8).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -66,7 +67,7 @@ struct Options {
     std::string mode = "mixed";
     uint32_t seed = 1;
     int only = -1;
-    int timeout = 900;  // seconds per game
+    int timeout = 3600;  // seconds per game at most (a silent program is a hang sooner)
     std::string logs;
     int niceness = 10;
     bool verbose = false;  // a line per game
@@ -364,11 +365,19 @@ void reap(Child& c, bool kill_it) {
     }
 }
 
-// Waits for the child's end and its last output until the deadline (wall seconds); false when
-// it had to be killed.
-bool finish(Child& c, int64_t deadline) {
+// Waits for the child's end and its last output until the deadline (wall seconds), or until
+// it has been silent for `silence` seconds although its output is still open; false when it
+// had to be killed.
+bool finish(Child& c, int64_t deadline, int64_t silence) {
+    int64_t heard = platform.wall_seconds();
+    size_t seen = 0;
     while (c.out >= 0 || c.err >= 0) {
-        if (platform.wall_seconds() > deadline) {
+        const int64_t now = platform.wall_seconds();
+        if (c.out_text.size() + c.err_text.size() != seen) {
+            seen = c.out_text.size() + c.err_text.size();
+            heard = now;
+        }
+        if (now > deadline || now - heard > silence) {
             reap(c, true);
             return false;
         }
@@ -408,7 +417,7 @@ void fault(Outcome& o, const std::string& what) {
 // A crash, an odd exit, or a sanitizer's report.
 void judge_process(Outcome& o, const Child& c, bool in_time, const char* who) {
     const std::string name = who;
-    if (!in_time) fault(o, name + ": hang (no end within the time-out, killed)");
+    if (!in_time) fault(o, name + ": hang (silent too long or past the time-out; killed)");
     if (c.ended && WIFSIGNALED(c.status))
         fault(o, name + ": crash (signal " + std::to_string(WTERMSIG(c.status)) + ")");
     if (c.ended && WIFEXITED(c.status) && WEXITSTATUS(c.status) != 1)
@@ -783,7 +792,8 @@ Outcome console_game(const Options& opt, int game) {
     }
     send(c, input);
     close_input(c);
-    bool in_time = finish(c, platform.wall_seconds() + opt.timeout);
+    // The console talks all the time while it plays: a long silence is a hang.
+    bool in_time = finish(c, platform.wall_seconds() + opt.timeout, 120);
     judge_process(o, c, in_time, "program");
     if (in_time) check_console_game(o, s, typed, c.err_text);
     if (o.ending.empty()) o.ending = "unfinished";
@@ -1100,8 +1110,11 @@ std::string fen_of(const Position& p) {
 }
 
 std::string result_line(const std::string& ending, int winner) {
-    if (ending == "mate" || ending == "resign")
-        return winner == WHITE ? "result 1-0 {White wins}\n" : "result 0-1 {Black wins}\n";
+    // A resignation is sent as GUIs word it, so the loser's program learns from it.
+    if (ending == "resign")
+        return winner == WHITE ? "result 1-0 {Black resigns}\n" : "result 0-1 {White resigns}\n";
+    if (ending == "mate")
+        return winner == WHITE ? "result 1-0 {White mates}\n" : "result 0-1 {Black mates}\n";
     return "result 1/2-1/2 {" + ending + "}\n";
 }
 
@@ -1300,7 +1313,7 @@ Outcome xboard_game(const Options& opt, int game) {
     }
     const int64_t deadline = platform.wall_seconds() + 60;
     for (Engine& e : eng) {
-        bool in_time = finish(e.c, deadline);
+        bool in_time = finish(e.c, deadline, 60);
         judge_process(o, e.c, in_time, e.name);
         o.log += std::string("--- ") + e.name + ", standard output\n" + e.c.out_text +
                  "\n--- standard error\n" + e.c.err_text + "\n";

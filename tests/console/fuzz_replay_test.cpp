@@ -40,17 +40,28 @@ const FuzzTarget& target_named(const std::string& name) {
     return *t;
 }
 
-void replay(const std::string& target, const char* kind) {
+// Runs every input of the folder; with `twice`, runs each again and expects the same console
+// text, since a finding must replay exactly as it was found.
+void replay(const std::string& target, const char* kind, bool twice) {
     const FuzzTarget& t = target_named(target);
     fs::path folder = fs::path(VARNOKIN_SOURCE_DIR) / "tests" / "fuzz" / kind / target;
     for (const fs::path& file : inputs_in(folder)) {
         std::string data = contents(file);
-        try {
-            t.run(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-        } catch (const FuzzFailure& f) {
-            const std::string& text = fuzz_console_text();
-            ADD_FAILURE() << file.string() << ": " << f.what << "\nlast console text:\n"
-                          << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+        std::string first;
+        for (int run = 0; run < (twice ? 2 : 1); run++) {
+            try {
+                t.run(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+            } catch (const FuzzFailure& f) {
+                const std::string& text = fuzz_console_text();
+                ADD_FAILURE() << file.string() << ": " << f.what << "\nlast console text:\n"
+                              << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+                break;
+            }
+            if (run == 0) {
+                first = fuzz_console_text();
+            } else {
+                EXPECT_EQ(first, fuzz_console_text()) << file.string();
+            }
         }
     }
     fuzz_teardown();
@@ -59,11 +70,11 @@ void replay(const std::string& target, const char* kind) {
 class FuzzReplay : public testing::TestWithParam<const char*> {};
 
 TEST_P(FuzzReplay, RegressionCorpusRunsClean) {
-    replay(GetParam(), "corpus");
+    replay(GetParam(), "corpus", false);
 }
 
-TEST_P(FuzzReplay, SeedsRunClean) {
-    replay(GetParam(), "seeds");
+TEST_P(FuzzReplay, SeedsRunCleanAndTheSameEachTime) {
+    replay(GetParam(), "seeds", true);
 }
 
 std::vector<const char*> target_names() {

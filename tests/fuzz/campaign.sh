@@ -19,6 +19,7 @@ targets=${*:-weights book fen epd pgn savegame cmdline loop}
 max_len() {
     case $1 in
     weights | book | pgn | savegame) echo 16384 ;;
+    loop) echo 2048 ;;
     *) echo 4096 ;;
     esac
 }

@@ -83,16 +83,20 @@ const char EPD_TEXT[] =
 const char SCAN_TEXT[] = "e2e4 e7e5 g1f3 b8c6 f1b5\nd2d4 d7d5 c2c4 e7e6\n";
 
 // A fixed wall clock in seconds, and search clocks (processor and steady wall microseconds)
-// that run faster with every reading, so that any time limit a search is given passes after a
-// few hundred readings and nothing depends on the speed of the machine.
+// that jump at every reading, so that nothing depends on the speed of the machine.
 constexpr int64_t FIXED_WALL_SECONDS = 1700000000;
-// Readings of the processor clock one input may take; a session that asks for more (a long
-// AUTO run, the computer playing itself) is cut off there, which is no finding.
-constexpr int64_t CLOCK_READINGS = 300000;
+// Each reading of a search clock is this much later than the one before: a search goes a little
+// past its minimum depth, whatever time it is given.
+constexpr int64_t SECONDS_PER_READING = 30;
+// Readings of the search clocks one input may take; a session that asks for more (a long AUTO
+// run, the computer playing itself) is cut off there, which is no finding.
+constexpr int64_t CLOCK_READINGS = 20000;
+// The same for a command-line session, where the computer may play both sides from the start.
+constexpr int64_t CMDLINE_CLOCK_READINGS = 100;
 // Computer moves one loop session may make.
-constexpr int COMPUTER_MOVES = 8;
+constexpr int COMPUTER_MOVES = 4;
 // Lines one loop session may dispatch.
-constexpr int LOOP_LINES = 400;
+constexpr int LOOP_LINES = 200;
 
 struct SessionBudget {};
 
@@ -102,6 +106,9 @@ struct Harness {
     std::string err;   // console text of the current input
     std::string out;   // standard-output text of the current input
     int64_t clock_readings = 0;
+    int64_t clock_limit = 0;
+    int32_t depth_cap = 0;  // the computer's search depth and quiescence depth at most
+    int32_t quiescence_cap = 0;
     int env_mode = 0;  // 0 the folder, 1 unset, 2 a path too long to take
     std::string long_path;
     EvalTables tables;  // as start-up left them
@@ -122,8 +129,8 @@ int64_t fixed_wall() {
 
 int64_t fast_cpu() {
     int64_t n = ++harness.clock_readings;
-    if (n > CLOCK_READINGS) throw SessionBudget{};
-    return n * n * 20000;
+    if (n > harness.clock_limit) throw SessionBudget{};
+    return n * SECONDS_PER_READING * 1000000;
 }
 
 int no_shell(const char*) {
@@ -229,6 +236,11 @@ void setup() {
 void begin_input(bool restore_files) {
     setup();
     harness.clock_readings = 0;
+    harness.clock_limit = CLOCK_READINGS;
+    // Sessions play a few moves to see that the game goes on: the shallowest search does (the
+    // search itself is exercised by the soak games).
+    harness.depth_cap = 2;
+    harness.quiescence_cap = 0;
     harness.env_mode = 0;
     harness.err.clear();
     harness.out.clear();
@@ -241,6 +253,7 @@ void begin_input(bool restore_files) {
     key_tables = harness.keys;
     table_release();
     search_clock = SearchClock{};
+    eval_scratch = EvalScratch{};
     reset_game_state();
     reset_xboard_state();
     init_search();
@@ -326,9 +339,9 @@ void check_settings(const char* where) {
 
 // Keeps the computer's work small (checked first, so a value no command gives is a finding).
 void limit_settings() {
-    game.search_depth = std::min(game.search_depth, 3);
-    game.quiescence_depth = std::min(game.quiescence_depth, 1);
-    game.hash_size = std::min(game.hash_size, 10);
+    game.search_depth = std::min(game.search_depth, harness.depth_cap);
+    game.quiescence_depth = std::min(game.quiescence_depth, harness.quiescence_cap);
+    game.hash_size = std::min(game.hash_size, 4);
     game.automoves = std::min(game.automoves, 3);
 }
 
@@ -680,12 +693,15 @@ void fuzz_book(const uint8_t* data, size_t size) {
             Board work = bd;
             int base = side == WHITE ? 0 : 2;
             int n = gen_moves(work, side, castle[base], castle[base + 1], nullptr, 1, 0);
+            // The generator makes no rook promotions: one is legal where the queen's is.
+            int promotion = mv->promotion;
+            if (promotion == ROOK || promotion == -ROOK) promotion = promotion / ROOK * QUEEN;
             bool legal = false;
             for (int i = 0; i < n && !legal; i++) {
                 const Move& g = move_list[0].moves[i];
                 legal = (mv->castle != 0 && mv->castle == g.castle) ||
                         (g.fx == mv->fx && g.fy == mv->fy && g.tx == mv->tx && g.ty == mv->ty &&
-                         g.castle == mv->castle && g.ep == mv->ep && g.promotion == mv->promotion);
+                         g.castle == mv->castle && g.ep == mv->ep && g.promotion == promotion);
             }
             if (!legal) fail("the book offered an illegal move in " + e.fen);
             if (mv->score < 0 || mv->score > 100) fail("a book percentage outside 0..100");
@@ -865,8 +881,11 @@ void fuzz_cmdline(const uint8_t* data, size_t size) {
     for (const std::string& a : args) apply_option(a.c_str());
     if (game.computer_side != 0) {
         args.push_back("D2");
-        args.push_back("Q1");
+        args.push_back("H4");
     }
+    // Playing both sides it plays until the clock readings run out; a deep quiescence setting
+    // would make each of those searches long even at the minimum depth.
+    if (game.computer_side == 3) args.push_back("Q1");
     std::vector<std::string> argv_text{"varnokin"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -874,6 +893,7 @@ void fuzz_cmdline(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
 
     begin_input(false);
+    harness.clock_limit = CMDLINE_CLOCK_READINGS;
     harness.env_mode = static_cast<int>(args.size() % 3);
     // Without a usable VARNOKIN_PATH the program reads "./": the session runs in the folder.
     InFolder in_folder(harness.env_mode != 0 ? harness.work : std::string());

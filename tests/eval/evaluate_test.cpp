@@ -67,8 +67,8 @@ TEST_F(Evaluate, EndingDispatch) {
         {"4k3/4p3/8/8/8/8/3PP3/4KB2", bishop_ending},
         {"2b1k3/4p3/8/8/8/8/3PP3/4K3", bishop_ending},
         {"r3k3/4p3/8/8/8/8/3PP3/4KR2", rook_ending},
-        // Exactly 30 points, no queens.
-        {"r3k2r/pppp4/8/8/8/8/PPPP4/R3K2R", rook_ending},
+        // Exactly 30 points, no queens (checked below).
+        {"r3k2r/ppppp3/8/8/8/8/PPPP1P2/R4RK1", rook_ending},
     };
     for (const Case& c : cases) {
         Board bd = board(c.placement);
@@ -78,6 +78,7 @@ TEST_F(Evaluate, EndingDispatch) {
             EXPECT_EQ(defsc(side, bd, ctx), c.ending(side, bd, ctx)) << c.placement;
         }
     }
+    EXPECT_EQ(context(board("r3k2r/ppppp3/8/8/8/8/PPPP1P2/R4RK1")).total_points, 30);
     // King and knight against king: the knight ending's early return.
     Board kn = board("4k3/8/8/8/8/8/8/4KN2");
     EXPECT_EQ(defsc(WHITE, kn, context(kn)), 0);

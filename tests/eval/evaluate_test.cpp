@@ -234,24 +234,17 @@ GameStats random_games(int games, int max_plies) {
             int b = defsc(BLACK, bd, ctx);
             if (!maps_clear()) st.dirty_maps++;
             if (w != -b) st.mismatches++;
-            // Without bishops (whose square colours do not survive the mirror) the mirrored
-            // board with the colours exchanged scores exactly the negation.
-            Board plain = bd;
-            for (auto& s : plain.squares)
-                if (s == BISHOP || s == -BISHOP) s = 0;
-            plain = board_from_squares(plain.squares);
-            Board mirror = mirrored(plain);
-            SearchContext pc = context(plain, side);
-            pc.castle_wk = rights[0];
-            pc.castle_wq = rights[1];
-            pc.castle_bk = rights[2];
-            pc.castle_bq = rights[3];
+            // The mirrored board with the colours exchanged scores exactly the negation. The
+            // mirror turns every square's colour, which the bishop rules survive: a lone
+            // bishop counts the pawns relative to its own colour, and two bishops here are
+            // always one of each colour (promotions make queens).
+            Board mirror = mirrored(bd);
             SearchContext mc = context(mirror, 3 - side);
             mc.castle_wk = rights[2];
             mc.castle_wq = rights[3];
             mc.castle_bk = rights[0];
             mc.castle_bq = rights[1];
-            if (defsc(WHITE, plain, pc) != -defsc(WHITE, mirror, mc)) st.mirror_mismatches++;
+            if (w != -defsc(WHITE, mirror, mc)) st.mirror_mismatches++;
             st.positions++;
 
             std::vector<Move> moves = legal_moves(bd, side);

@@ -119,6 +119,9 @@ TEST_F(Evaluate, KingShelterAndCastlingRights) {
         // In the centre only while more than 64 points remain.
         {"e1 with all material", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 0, 0},
         {"f1 with all material", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KNR", 0, 0},
+        {"d1 at T = 69", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBK1BNR", 0, 0},
+        {"f1, no rook on g1 or h1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1KN1", 0, 0},
+        {"c1, no rook on a1 or b1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NKQ1BNR", 0, 1},
         {"e1 at T = 64", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 64, 1},
         {"e1 at T = 36", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R", 0, 1},
         {"king off its back row", "rnbqkbnr/pppppppp/8/8/8/8/PPPPKPPP/RNBQ1BNR", 0, 1},
@@ -167,6 +170,44 @@ TEST_F(Evaluate, DrawishMaterialAndMatingMaterial) {
     // And for Black with rook and bishop (T = 8, a mixture): -10000.
     Board rbk = board("3rkb2/8/8/8/8/8/8/4K3");
     EXPECT_LT(defsc(WHITE, rbk, context(rbk)), -10000);
+    // Knight, one bishop and pawns (a mixture) do not earn it; a second bishop does.
+    Board nb = board("4k3/8/8/8/8/8/PPPP4/1NB1K3");
+    int one = defsc(WHITE, nb, context(nb));
+    EXPECT_GE(one, 0);
+    EXPECT_LT(one, 10000);
+    Board nbb = board("4k3/8/8/8/8/8/PPPP4/1NBBK3");
+    EXPECT_GT(defsc(WHITE, nbb, context(nbb)), 10000);
+    Board black_nb = board("1nb1k3/pppp4/8/8/8/8/8/4K3");
+    int black_one = defsc(WHITE, black_nb, context(black_nb));
+    EXPECT_LE(black_one, 0);
+    EXPECT_GT(black_one, -10000);
+}
+
+TEST_F(Evaluate, CentrePawnsCountOnlyAboveFortyFivePoints) {
+    // Rooks, pawns and kings only, White ahead by the same points at T = 46 and T = 45: every
+    // other term reads the same band of T, so the scores differ by the trading term (78 - T,
+    // 1 less at 46) and the centre pawns (none at 45). At 46: a side without a d- or e-pawn
+    // loses 6, a side with one gains 3.
+    struct Case {
+        const char* name;
+        const char* placement;
+        int centre;  // White's view at T = 46
+    } cases[] = {
+        {"only Black has a d-pawn", "r3k3/p2p4/8/8/8/8/PP4PP/R3K3", -6 - 3},
+        {"only White has an e-pawn", "r3k3/pp4pp/8/8/8/8/P3P2P/R3K3", 3 + 6},
+        {"both have one", "r3k3/p2p4/8/8/8/8/P3P2P/R3K3", 3 - 3},
+    };
+    for (const Case& c : cases) {
+        Board bd = board(c.placement);
+        SearchContext at46 = context(bd);
+        at46.white_points = 24;
+        at46.black_points = 22;
+        at46.total_points = 46;
+        SearchContext at45 = at46;
+        at45.white_points = 23;
+        at45.total_points = 45;
+        EXPECT_EQ(defsc(WHITE, bd, at46) - defsc(WHITE, bd, at45), c.centre - 1) << c.name;
+    }
 }
 
 TEST_F(Evaluate, MoreHandComputedPositions) {

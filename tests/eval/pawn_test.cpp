@@ -58,17 +58,21 @@ TEST_F(PawnTerm, MiddleGame) {
         {"c4 doubled, b-pawn", "4k3/8/8/8/2P5/8/1PP5/4K3", "c4", WHITE, 70, 0, 0, 102 - 16},
         // At T = 60: 20 + 4 for the doubled pawn, then passed: 4 + 18.
         {"c4 doubled, T = 60", "4k3/8/8/8/2P5/8/2P5/4K3", "c4", WHITE, 60, 0, 0, 102 - 24 + 4 + 18},
+        // From T = 61 the doubled pawn pays 16 (+ 4) and the support is halved.
+        {"c4 doubled, T = 61", "4k3/8/8/8/2P5/8/2P5/4K3", "c4", WHITE, 61, 0, 0, 102 - 20 + 4 + 9},
         // At T = 60 the advance bonus is the half one; at 59 the full one.
         {"e5 passed at 60", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 60, 0, 0, 100 + 4 + 8 + 18},
         {"e5 passed at 59", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 59, 0, 0, 100 + 8 + 8 + 18},
         // Above 60 the support is halved; above 65 there is no passed-pawn step.
         {"e5 passed at 61", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 61, 0, 0, 100 + 4 + 8 + 9},
+        {"e5 passed at 65", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 65, 0, 0, 100 + 4 + 8 + 9},
         {"e5 passed at 66", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 66, 0, 0, 100 + 4},
         {"e5 passed, defended", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 55, 1, 0, 100 + 8 + 8 + 26},
         {"e5 passed, attacked", "4k3/8/8/4P3/8/8/8/4K3", "e5", WHITE, 55, 0, 1, 100 + 8},
         // An enemy pawn ahead on a neighbouring file: +6 (n = 1), +3 (n = 2); halved above 60.
         {"e5, d7 ahead", "4k3/3p4/8/4P3/8/8/8/4K3", "e5", WHITE, 55, 0, 0, 100 + 8 + 8 + 6},
         {"e5, d7 f7 ahead", "4k3/3p1p2/8/4P3/8/8/8/4K3", "e5", WHITE, 55, 0, 0, 100 + 8 + 8 + 3},
+        {"e5, d7 ahead, 60", "4k3/3p4/8/4P3/8/8/8/4K3", "e5", WHITE, 60, 0, 0, 100 + 4 + 8 + 6},
         {"e5, d7 ahead, 62", "4k3/3p4/8/4P3/8/8/8/4K3", "e5", WHITE, 62, 0, 0, 100 + 4 + 8 + 3},
         // A pawn behind on the neighbouring file does not count.
         {"e5, d4 behind", "4k3/8/8/4P3/3p4/8/8/4K3", "e5", WHITE, 55, 0, 0, 100 + 8 + 8 + 18},
@@ -94,6 +98,7 @@ TEST_F(PawnTerm, IsolatedAndUnsupported) {
         {"left first", "4k3/8/8/4p3/3PP3/5P2/8/4K3", "e4", WHITE, 60, 0, 0, 100 + 2},
         {"right defender", "4k3/8/8/4p3/4P3/5P2/8/4K3", "e4", WHITE, 60, 0, 0, 100 + 2 + 2},
         // Above T = 65 the step is skipped; for r < 4 too.
+        {"isolated, 65", "4k3/8/8/4p3/4P3/8/8/4K3", "e4", WHITE, 65, 0, 0, 100 + 2 - 32},
         {"isolated, 66", "4k3/8/8/4p3/4P3/8/8/4K3", "e4", WHITE, 66, 0, 0, 100 + 2},
         {"isolated e2", "4k3/8/8/8/8/8/4P3/4K3", "e2", WHITE, 60, 1, 0, 100 - 32},
         // A passed pawn on r = 4 does not get it.
@@ -118,6 +123,23 @@ TEST_F(PawnTerm, EndgameRacesAndConnectedPassers) {
          100 + 48 + 48 + 18 + 6 + 14 + 48 + 400 + 3},
         {"a7 passer, T 40", "7k/P7/2K5/8/8/8/8/8", "a7", WHITE, 40, 0, 0,
          100 + 48 + 48 + 18 + 6 + 14 + 48 + 400},
+        {"a7 passer, T 19", "7k/P7/2K5/8/8/8/8/8", "a7", WHITE, 19, 0, 0,
+         100 + 48 + 48 + 18 + 12 + 14 + 48 + 400 + 5},
+        {"a7 passer, T 39", "7k/P7/2K5/8/8/8/8/8", "a7", WHITE, 39, 0, 0,
+         100 + 48 + 48 + 18 + 6 + 14 + 48 + 400 + 3},
+        // The file bonus of a passer comes in at T = 49 (a5: 6), not at 50.
+        {"a5 passer, T 49", "4k3/8/8/P7/8/8/8/4K3", "a5", WHITE, 49, 0, 0,
+         100 + 8 + 8 + 18 + 6 + 14 + 8 + 400},
+        {"a5 passer, T 50", "4k3/8/8/P7/8/8/8/4K3", "a5", WHITE, 50, 0, 0,
+         100 + 8 + 8 + 18 + 14 + 8 + 400},
+        // A pawn behind its fourth row is tested for passing only from T = 39 down (e3, with
+        // its own king two rows behind: +3); at 40 it gets the isolation step instead.
+        {"e3 at T 39", "4k3/8/8/8/8/4P3/8/4K3", "e3", WHITE, 39, 0, 0, 100 + 0 + 18 - 2 + 3},
+        {"e3 at T 40", "4k3/8/8/8/8/4P3/8/4K3", "e3", WHITE, 40, 0, 0, 100 - 32},
+        // The race steps begin at T = 53: a black knight in front of the passer costs 3.
+        {"e5, knight e6, T 53", "4k3/8/4n3/4P3/8/8/8/4K3", "e5", WHITE, 53, 0, 0,
+         100 + 8 + 8 + 18 - 3},
+        {"e5, knight e6, T 54", "4k3/8/4n3/4P3/8/8/8/4K3", "e5", WHITE, 54, 0, 0, 100 + 8 + 8 + 18},
         // With a black knight on the board: no race bonus, but still +14.
         {"a7 passer, knight", "7k/P7/8/8/8/8/8/4K2n", "a7", WHITE, 12, 0, 0,
          100 + 48 + 48 + 18 + 12 + 14},
@@ -129,6 +151,9 @@ TEST_F(PawnTerm, EndgameRacesAndConnectedPassers) {
          100 + 24 + 24 + 18 - 4 + 160 + 14 + 24},
         {"e6 connected", "K7/8/3PP3/8/8/8/8/7k", "e6", WHITE, 12, 0, 0,
          100 + 24 + 24 + 18 - 4 + 14 + 24 + 400},
+        // The black king next to d6 (and within its reach): 160 shifted right once.
+        {"d6 connected, king near", "8/2k5/3PP3/8/8/8/8/4K3", "d6", WHITE, 12, 0, 0,
+         100 + 24 + 24 + 18 - 4 + 80},
         // On the seventh rank a pair side by side is worth 240; shifted right by the enemy's
         // minor pieces and queen (knight and bishop: 240 / 4).
         {"c7 connected", "7K/2PP4/8/8/8/8/8/7k", "c7", WHITE, 12, 0, 0,

@@ -163,6 +163,8 @@ TEST_F(Pieces, QueenTerm) {
         {"8/1k6/8/8/4Q3/8/8/1N3BNK", "e4", WHITE, 77, 971 + 35 - 4 - 8},
         {"8/1k6/8/8/4Q3/8/8/1N4NK", "e4", WHITE, 77, 971 + 35 - 4 - 3},
         {"8/1k6/8/8/4Q3/8/8/6NK", "e4", WHITE, 77, 971 + 35 - 4},
+        // One step off the back rank is already out: e2 (r = 6) pays 12 and the 16.
+        {"4k3/8/8/8/8/8/4Q3/1NB1KBN1", "e2", WHITE, 78, 971 + 35 + 2 * (8 - 6) - 12 - 16},
         // On its own back rank nothing of that applies.
         {"1nb1kbn1/8/8/8/8/8/8/1NBQKBN1", "d1", WHITE, 78, 971 + 35 + 2 * (8 - 8) + 4 * (0 - 1)},
         // Half the pawn threat (7 -> 3), and the blocked centre pawn.
@@ -208,6 +210,9 @@ TEST_F(Pieces, KingTermByPhase) {
         {"6k1/8/8/8/8/8/5PP1/6K1", "g1", WHITE, 20, 20, -1},
         {"7k/8/8/8/8/8/6PP/7K", "h1", WHITE, 20, 20, -2 - 6},
         {"6k1/5ppp/8/8/8/8/8/6K1", "g8", BLACK, 20, 20, -1 - 6},
+        // The crowded back rank counts up to T = 49 (44..50 adds nothing else).
+        {"6k1/8/8/8/8/8/5PPP/6K1", "g1", WHITE, 25, 24, -6},
+        {"6k1/8/8/8/8/8/5PPP/6K1", "g1", WHITE, 25, 25, 0},
     };
     for (const Case& c : cases) {
         Board bd = board(c.placement);

@@ -63,6 +63,9 @@ TEST_F(Endings, KingAndPawnTerm) {
         // ... with b7 diagonally in front on the left as well (360) ...
         {"c6 with b7 and d6", "K7/1P6/2PP4/8/8/8/8/7k", "c6", WHITE, 0,
          124 + 48 + 0 + 36 + 360 + 6 + 24 + 2 * (10 - 4)},
+        // ... halved with the black king next to the pawn (f = 1 then) ...
+        {"c6 with d6, king near", "8/1k6/2PP4/8/8/8/8/4K3", "c6", WHITE, 1,
+         124 + 48 + 0 + 18 + 80 + 2 * (2 - 7)},
         // ... while d6 itself has no partner on its right and gets the race bonus.
         {"d6", "K7/8/2PP4/8/8/8/8/7k", "d6", WHITE, 0,
          124 + 48 - 4 + 36 - 4 + 6 + 24 + 400 + 2 * (9 - 5)},
@@ -109,6 +112,17 @@ TEST_F(Endings, PieceEndingPawnTerms) {
     ASSERT_LT(dctx.total_points, 20);
     EXPECT_EQ(tact_pawn_kpn(d, WHITE, 3, 4, dctx, 0), 104 + 8 + 18 - 4 + 2 * (8 - 3));
     EXPECT_EQ(tact_pawn_kpr(d, WHITE, 3, 4, dctx, 0), 4 + 100 + 8 - 2 + 18 + 2 * (8 - 3));
+    // At T = 20 the knight ending counts it once.
+    EXPECT_EQ(tact_pawn_kpn(d, WHITE, 3, 4, context_with_total(20), 0),
+              104 + 8 + 18 - 2 + 2 * (8 - 3));
+
+    // Connected passers c6 and d6 with the black king next to c6 (pressure 1): the amount
+    // for the pair side by side on the sixth is halved, 160 to 80 with knights, 80 to 40
+    // with bishops; the pawn gets no pressure-dependent part. Kings 2 * (2 - 7).
+    Board pair_n = board("8/1k6/2PP4/8/8/8/8/4K2n");
+    Board pair_b = board("8/1k6/2PP4/8/8/8/8/4K2b");
+    EXPECT_EQ(tact_pawn_kpn(pair_n, WHITE, 2, 2, context(pair_n), 1), 100 + 48 + 80 - 10);
+    EXPECT_EQ(tact_pawn_kpb(pair_b, WHITE, 2, 2, context(pair_b), 1), 100 + 48 + 40 - 10);
 
     // Doubled: a knight ending counts a pawn directly behind (-20), the bishop ending any
     // second pawn on the file (-30), the rook ending -28.
@@ -166,6 +180,18 @@ TEST_F(Endings, PawnEndingKingsAndFreePawns) {
     int lp = tact_pawn_kp(low, WHITE, 3, 6, 0) + tact_pawn_kp(low, WHITE, 4, 6, 0) +
              tact_pawn_kp(low, WHITE, 5, 6, 0);
     EXPECT_EQ(pawn_ending(WHITE, low, lctx), lp + 4 + 8 + 36);
+    // On row 5 (e3) it counts: 4 * 3 + 18.
+    Board high = board("k7/8/8/8/8/4K3/3PPP2/8");
+    SearchContext hctx = context(high);
+    int hp = tact_pawn_kp(high, WHITE, 3, 6, 0) + tact_pawn_kp(high, WHITE, 4, 6, 0) +
+             tact_pawn_kp(high, WHITE, 5, 6, 0);
+    EXPECT_EQ(pawn_ending(WHITE, high, hctx), hp + 12 + 18 + 8 + 36);
+    // Black's king on row 2 (e6) with pawns d7, e7, f7 the same.
+    Board black_high = board("8/3ppp2/4k3/8/8/8/8/K7");
+    SearchContext bctx = context(black_high);
+    int bp = tact_pawn_kp(black_high, BLACK, 3, 1, 0) + tact_pawn_kp(black_high, BLACK, 4, 1, 0) +
+             tact_pawn_kp(black_high, BLACK, 5, 1, 0);
+    EXPECT_EQ(pawn_ending(WHITE, black_high, bctx), -(bp + 12 + 18 + 8 + 36));
 }
 
 TEST_F(Endings, PawnEndingClampsForTheBareSide) {
@@ -232,6 +258,13 @@ TEST_F(Endings, BishopEnding) {
     // A bishop and one pawn (4 points): the 10000 is added.
     Board even = board("k7/8/8/8/8/8/P7/KB6");
     EXPECT_GE(bishop_ending(WHITE, even, context(even)), 10000);
+    // The same for Black.
+    Board black_odd = board("kb6/pp6/8/8/8/8/8/K7");
+    int bv = bishop_ending(WHITE, black_odd, context(black_odd));
+    EXPECT_LE(bv, 0);
+    EXPECT_GT(bv, -10000);
+    Board black_even = board("kb6/p7/8/8/8/8/8/K7");
+    EXPECT_LE(bishop_ending(WHITE, black_even, context(black_even)), -10000);
 }
 
 TEST_F(Endings, BishopColourAgainstPawns) {

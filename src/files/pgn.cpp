@@ -582,8 +582,11 @@ void export_pgn(int move_number, int side) {
         }
         std::fprintf(f, "%c%d-%c%d ", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty);
     };
-    for (int i = 0; 2 * i < played; ++i) {
+    // Every move number up to the current one starts its line break, the current one too when
+    // White is still to play it.
+    for (int i = 0; i < move_number && 2 * i <= played; ++i) {
         if (i % 5 == 4) std::fputc('\n', f);
+        if (2 * i >= played) break;
         std::fprintf(f, "%d. ", i + 1);
         write_move(2 * i);
         if (2 * i + 1 < played) write_move(2 * i + 1);

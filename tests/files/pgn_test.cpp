@@ -335,6 +335,20 @@ TEST(ExportPgn, FourPairsOnTheFirstLineThenFiveAndCastlingAsTheKingsMove) {
               "10. g1-f3 g8-f6 \n*");
 }
 
+// The line break before every fifth move number is written even when that move is not played
+// yet, so a game stopping just before move 5, 10, ... ends with an empty line before "*".
+TEST(ExportPgn, LineBreakBeforeAMoveNotYetPlayed) {
+    using files_test::coord;
+    Workspace ws;
+    std::vector<Move> moves;
+    for (int i = 0; i < 10; ++i) moves.push_back(coord(i % 2 ? "g8f6" : "g1f3"));
+    set_history(moves);
+    const std::string four = "1. g1-f3 g8-f6 2. g1-f3 g8-f6 3. g1-f3 g8-f6 4. g1-f3 g8-f6 ";
+    EXPECT_EQ(exported(5, WHITE), four + "\n\n*");
+    EXPECT_EQ(exported(5, BLACK), four + "\n5. g1-f3 \n*");
+    EXPECT_EQ(exported(6, WHITE), four + "\n5. g1-f3 g8-f6 \n*");
+}
+
 TEST(ExportPgn, OpenFailureIsReported) {
     Workspace ws;
     std::filesystem::remove_all(paths.game_dir);

@@ -41,11 +41,10 @@ void skip_to_tags(std::FILE* f) {
     while ((c = peek_char(f)) != EOF && c != '[') skip_rest_of_line(f);
 }
 
-// Skips one game from its first tag line: the tag lines, then the movetext up to the next "["
-// that does not stand in a comment (the next game's tags), which is left unread. Comments are
-// followed the way the movetext reader follows them, so both agree on where a game ends.
-void skip_one_game(std::FILE* f) {
-    while (peek_char(f) == '[') skip_rest_of_line(f);
+// Skips movetext up to the next line that begins with "[" outside a comment (the next game's
+// tags), which is left unread. Comments are followed the way the movetext reader follows
+// them, so both agree on where a game ends.
+void skip_movetext(std::FILE* f, bool line_start) {
     int depth = 0;
     int c;
     while ((c = std::fgetc(f)) != EOF) {
@@ -56,11 +55,20 @@ void skip_one_game(std::FILE* f) {
             depth = 1;
         } else if (c == ';') {
             skip_rest_of_line(f);
-        } else if (c == '[') {
+            line_start = true;
+            continue;
+        } else if (c == '[' && line_start) {
             std::ungetc(c, f);
             return;
         }
+        line_start = c == '\n';
     }
+}
+
+// Skips one game from its first tag line: the tag lines, then its movetext.
+void skip_one_game(std::FILE* f) {
+    while (peek_char(f) == '[') skip_rest_of_line(f);
+    skip_movetext(f, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,8 +487,12 @@ std::optional<std::vector<Move>> read_pgn_game(std::FILE* file) {
     };
 
     int c;
-    int outcome = 1;  // 1 go on, 0 the game ended after a mate, -1 an unreadable move
+    int outcome = 1;          // 1 go on, 0 the game ended after a mate, -1 an unreadable move
+    bool line_start = false;  // the character read comes first on its line
+    int previous = 0;
     while (outcome == 1 && (c = std::fgetc(file)) != EOF) {
+        line_start = previous == '\n';
+        previous = c;
         if (braces > 0) {
             if (c == '{') ++braces;
             if (c == '}') --braces;
@@ -491,7 +503,13 @@ std::optional<std::vector<Move>> read_pgn_game(std::FILE* file) {
             token.clear();
             mate_seen = false;
             if (c == '[') {
-                std::ungetc(c, file);  // the next game's tags
+                // The game ends here. A line beginning with "[" holds the next game's tags; after
+                // a "[" elsewhere the rest of this game's movetext is skipped, so that the next
+                // game read is the one the count of games finds.
+                if (line_start)
+                    std::ungetc(c, file);
+                else if (outcome >= 0)
+                    skip_movetext(file, false);
                 break;
             }
             if (outcome != 1) {
@@ -511,6 +529,7 @@ std::optional<std::vector<Move>> read_pgn_game(std::FILE* file) {
                     con_printf("Bad Bracket Formation in PGN!\n");
             } else if (c == ';') {
                 skip_rest_of_line(file);
+                previous = '\n';
             }
             continue;
         }

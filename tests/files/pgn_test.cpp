@@ -172,6 +172,21 @@ TEST(ReadPgn, StopsAtTheNextGameAndLeavesItsTags) {
     EXPECT_FALSE(end.has_value());
 }
 
+// A "[" within a movetext line ends that game; the next game is the one whose tags begin a
+// line, as the game count has it.
+TEST(ReadPgn, BracketInsideAMovetextLineEndsTheGame) {
+    Workspace ws;
+    FilePtr f = open_text(ws,
+                          "[Event \"a\"]\n\n1. e4 [x] e5\n2. Nf3 Nc6\n\n"
+                          "[Event \"b\"]\n\n1. d4 *\n");
+    auto a = read_pgn_game(f.get());
+    auto b = read_pgn_game(f.get());
+    ASSERT_TRUE(a && b) << ws.err;
+    EXPECT_EQ(all_coords(*a), "e2e4");
+    EXPECT_EQ(all_coords(*b), "d2d4");
+    EXPECT_FALSE(read_pgn_game(f.get()).has_value());
+}
+
 TEST(ReadPgn, MovetextMayFollowACommentOrStandWithoutTags) {
     Workspace ws;
     auto commented = read_text(ws, "[Event \"a\"]\n\n{ an opening\nremark } 1. e4 e5\n");
@@ -199,6 +214,9 @@ TEST(CountPgn, CountsTagGroupsUpToTheEndOfTheFile) {
         {"a bracket inside a comment", "[Event \"a\"]\n\n1. e4 {\n[%eval 1]\n} e5\n", 1},
         {"a game without movetext", "[Event \"a\"]\n\n[Event \"b\"]\n\n1. e4\n", 2},
         {"last line a tag without newline", "[Event \"a\"]\n\n1. e4\n[Event \"b\"]", 2},
+        // Only a line that begins with "[" starts the next game.
+        {"a bracket inside a movetext line",
+         "[Event \"a\"]\n\n1. e4 [x] e5\n2. Nf3 Nc6\n\n[Event \"b\"]\n\n1. d4 *\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

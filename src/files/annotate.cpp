@@ -42,7 +42,7 @@ struct AnnotateRun {
     int mode;        // 0 ANNOTATE, 1 STUDY
     bool accept;     // STUDY: learn the move played rather than the engine's choice
     int seconds;     // thinking time per move
-    bool use_book;   // the book setting is on and a book is loaded
+    bool book_on;    // the book setting
     std::FILE* out;  // the annotation file, or null
     bool write_failed;
 };
@@ -182,7 +182,8 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
         std::optional<Move> candidate;
         bool from_book = false;
         bool book_verdict = false;
-        if (run.use_book) {
+        // STUDY may have learned into an empty book by now: then a book is loaded.
+        if (run.book_on && !book.entries.empty()) {
             int status = book_move_status(r.bd, r.side, r.castle, last, &played, book);
             if (status == 1) {
                 con_printf("Varnokin found this move in its opening book!\n");
@@ -276,7 +277,7 @@ void annotate_game(Book& book, int book_on, int mode) {
     }
     con_printf(all ? "Game 1 Loaded OK!\n" : "Game Loaded OK!\n");
 
-    AnnotateRun run{mode, false, 0, book_on != 0 && !book.entries.empty(), nullptr, false};
+    AnnotateRun run{mode, false, 0, book_on != 0, nullptr, false};
     if (mode == 1)
         run.accept = read_choice("(A)ccept Given Move or (R)e-evaluate? : ", "AR") == 'A';
     if (!run.accept) {

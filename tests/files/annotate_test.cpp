@@ -253,6 +253,23 @@ TEST(Study, WithoutABookTheNewBookIsHandedBack) {
     EXPECT_EQ(load_openings().entries.size(), 1u);
 }
 
+// Once STUDY has learned into an empty book, a book is loaded: the later games are looked up
+// in it, so the same game teaches the next position rather than the same one again.
+TEST(Study, LaterGamesConsultTheBookLearnedFromEmpty) {
+    AnnotateWorkspace ws;
+    write_file(ws.dir + "twice.pgn",
+               "[Event \"a\"]\n\n1. d4 d5 *\n\n[Event \"b\"]\n\n1. d4 d5 *\n");
+    Book book;
+    input_from_string("twice\n0\nA\nN\n");
+    annotate_game(book, 1, 1);
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(book.entries[0].fen, fen_after({}));
+    EXPECT_EQ(book.entries[1].fen, fen_after({"d2d4"}));
+    EXPECT_EQ(book.entries[1].moves[0].fy, 1);  // d7d5, the move played
+    EXPECT_EQ(book.entries[1].moves[0].ty, 3);
+    EXPECT_NE(ws.err.find("Varnokin found this move in its opening book!\n"), std::string::npos);
+}
+
 TEST(Study, ReevaluateModeLearnsTheEnginesMove) {
     AnnotateWorkspace ws;
     write_file(ws.dir + "one.pgn", "1. a3 *");

@@ -31,8 +31,11 @@ run_target() {
     local rundir=$build/fuzz-run/$t
     mkdir -p "$corpus" "$findings" "$build/fuzz-logs" "$rundir"
     : >"$log"
-    local dirs=("$corpus")
-    for d in "$here/seeds/$t" "$here/corpus/$t"; do [ -d "$d" ] && dirs+=("$d"); done
+    # The working corpus starts from the seeds and the regression inputs (copied, so that
+    # libFuzzer never writes into the source tree).
+    for d in "$here/seeds/$t" "$here/corpus/$t"; do
+        [ -d "$d" ] && cp -n "$d"/* "$corpus"/ 2>/dev/null
+    done
     local extra=()
     [ -f "$here/$t.dict" ] && extra+=("-dict=$here/$t.dict")
     local done_runs=0 start=$SECONDS restarts=0
@@ -48,7 +51,7 @@ run_target() {
             break
         fi
         (cd "$rundir" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-            UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 "$build/fuzz_$t" "${dirs[@]}" \
+            UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 "$build/fuzz_$t" "$corpus" \
             "${limit[@]}" "${extra[@]}" -max_len="$(max_len "$t")" -timeout=30 \
             -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/") >>"$log" 2>&1
         local status=$?

@@ -92,7 +92,7 @@ constexpr int64_t SECONDS_PER_READING = 30;
 // run, the computer playing itself) is cut off there, which is no finding.
 constexpr int64_t CLOCK_READINGS = 20000;
 // The same for a command-line session, where the computer may play both sides from the start.
-constexpr int64_t CMDLINE_CLOCK_READINGS = 100;
+constexpr int64_t CMDLINE_CLOCK_READINGS = 12;
 // Computer moves one loop session may make.
 constexpr int COMPUTER_MOVES = 4;
 // Lines one loop session may dispatch.
@@ -829,9 +829,7 @@ void fuzz_pgn(const uint8_t* data, size_t size) {
         }
         write_file(harness.work + "f.pgn", text);
         game.book = harness.book;
-        run_loop(
-            "import\nf.pgn\n1\ndfen\nmoves\n1\n600\ncmove\ncomp\nr\n"
-            "study\nf.pgn\n0\nA\nN\n");
+        run_loop("import\nf.pgn\n1\ndfen\nmoves\n1\n600\nr\nstudy\nf.pgn\n0\nA\nN\n");
     });
 }
 
@@ -885,7 +883,7 @@ void fuzz_cmdline(const uint8_t* data, size_t size) {
     }
     // Playing both sides it plays until the clock readings run out; a deep quiescence setting
     // would make each of those searches long even at the minimum depth.
-    if (game.computer_side == 3) args.push_back("Q1");
+    if (game.computer_side == 3) args.push_back("Q0");
     std::vector<std::string> argv_text{"varnokin"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -131,8 +131,10 @@ void clock_word(const std::string& line) {
 // What a move keeps back from the time it may use: the answer has to reach the GUI, and the
 // search is polled, not interrupted.
 int64_t reserve_ms(int64_t ms) {
-    int64_t share = ms / 16;
-    return 100 + (share < 1000 ? share : 1000);
+    // An eighth of the time covers a search that is descheduled near its end on a loaded
+    // machine (measured: up to 0.35 s past the target at three seconds a move).
+    int64_t share = ms / 8;
+    return 100 + (share < 1500 ? share : 1500);
 }
 
 // The longest a move may take with `own_ms` on the clock, `moves_to_go` moves to play on it and

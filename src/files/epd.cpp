@@ -428,7 +428,8 @@ static void write_log_line(std::FILE* log, const EpdFields& fields, int count, c
         std::fputs("; c0 \"", log);
         if (verdict.agreed) {
             std::fputs("**-Correct-**", log);
-        } else if (verdict.other_mate) {
+        } else if (result.score > 9000) {
+            // The log judges by the score alone: a won score without a mate found reads so too.
             std::fputs("**Longer CM Found**", log);
         } else {
             std::fputs("?\?-Incorrect-?\? (", log);

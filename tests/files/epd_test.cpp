@@ -404,11 +404,33 @@ TEST_F(EpdRun, TestScoresTheSuiteAndLogsEachPosition) {
             R"re(Rxd5; ce -?\d+; pv (d2xd5( \S+)*|Rxd5); c0 "\*\*-Correct-\*\*";)re",
         R"re(7k/8/8/8/8/8/R7/1R5K w - -)re" + figures +
             R"re(R[ab]7; ce -2; pv (a2a7|b1b7)( \S+)*; c0 "\*\*-Correct-\*\*";)re",
-        R"re(4k3/3r4/8/8/3Q4/8/8/4K3 b - -)re" + figures +
+        R"re(4k3/3r4/8/8/3Q4/8/5PPP/4K3 b - -)re" + figures +
             R"re(Rxd4; ce -?\d+; pv (d7xd4( \S+)*|Rxd4); c0 "\?\?-Incorrect-\?\? \(Kf8\)";)re",
     };
     for (size_t i = 0; i < 4; i++)
         EXPECT_TRUE(std::regex_match(log[i], std::regex(patterns[i]))) << log[i];
+}
+
+// The log's comment judges by the score: a winning score of more than 90 pawns that is no mate
+// (here two knights against the bare king after taking the rook) reads as a longer mate, while
+// the console's verdict, which asks for a mate, stays incorrect.
+TEST_F(EpdRun, LogCallsAWinningScoreALongerMate) {
+    write_file(folder + "/tests/won.epd", "7k/8/8/3r4/8/2N5/8/2N1K3 w - - bm Kd2;\n");
+    Capture cap;
+    input_from_string("won 1 yes\n");
+    run_epd(12, 12, 1, 10, 1);
+    const std::vector<std::string> expected = {
+        "Test #1 : White to play",
+        "---Answer: Kd2    ?\?-Incorrect-?\?",
+        "Correct So Far: 0[0]/1",
+        "Result: 0[0]/1  (0%)[0%]",
+    };
+    EXPECT_EQ(report_lines(cap.err), expected) << cap.err;
+    std::vector<std::string> log = file_lines(folder + "/won.out");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(std::regex_match(log[0], std::regex(R"re(.* bm Nxd5; ce 32000; pv c3xd5.*)re")))
+        << log[0];
+    EXPECT_EQ(log[0].substr(log[0].find("; c0 ")), "; c0 \"**Longer CM Found**\";") << log[0];
 }
 
 TEST_F(EpdRun, AnalysisSearchesEveryPositionWithoutScoring) {

@@ -1,7 +1,6 @@
 #include "files/epd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -327,19 +326,13 @@ static bool position_playable(Board& bd, int side) {
 // ---------------------------------------------------------------------------------------------
 // The run
 
-// The log is written in the current directory; only the last part of the typed name is used,
-// with characters outside letters, digits, '.', '-' and '_' replaced, and no leading dot, so
-// that no typed word can place or hide the file elsewhere.
+// The log is written in the current directory: only the part of the typed name after its last
+// "/" is used, so that a name reaching into another folder of the tests cannot place it
+// elsewhere (or in a folder that does not exist).
 static std::string log_file_name(const std::string& typed) {
     std::string stem = typed.size() > 4 ? typed.substr(0, typed.size() - 4) : std::string();
     size_t slash = stem.find_last_of('/');
     if (slash != std::string::npos) stem = stem.substr(slash + 1);
-    for (char& c : stem) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            c = '_';
-    }
-    size_t first = stem.find_first_not_of('.');
-    stem = first == std::string::npos ? std::string() : stem.substr(first);
     if (stem.empty()) stem = "epd";
     return stem + ".out";
 }

@@ -474,7 +474,15 @@ TEST_F(EpdRun, PromptsClampsAndTheLogQuestion) {
         {"short\nx\nyes\n", {"Set Time Limit [5] :- Log"}, {"Unlimited"}, "short.out"},
         // The log is named from the typed word but always lands in the current directory.
         {"../outside.epd 5 yes\n", {"Log to File outside.out [YES/NO]? "}, {}, "outside.out"},
+        // Otherwise the name is the typed one, whatever its characters.
+        {"wac+1 5 yes\n", {"Log to File wac+1.out [YES/NO]? "}, {}, "wac+1.out"},
+        {".dot\xc3\xa9 5 yes\n",
+         {"Log to File .dot\xc3\xa9.out [YES/NO]? "},
+         {},
+         ".dot\xc3\xa9.out"},
     };
+    write_file(folder + "/tests/wac+1.epd", "8/8/8/8 w - - a\n");
+    write_file(folder + "/tests/.dot\xc3\xa9.epd", "8/8/8/8 w - - a\n");
     for (const Case& c : cases) {
         std::remove((folder + "/short.out").c_str());
         Capture cap;

@@ -1306,6 +1306,17 @@ Outcome xboard_game(const Options& opt, int game) {
                 fault(o, std::string(x->name) + ": " + o.ending + " not announced");
         }
     }
+    // After a resignation or a draw claim neither program may go on playing.
+    if (o.faults.empty() && (o.ending == "resign" || o.ending == "insufficient")) {
+        for (int i = 0; i < 2; i++) {
+            std::vector<std::string> said;
+            if (!sync(eng[i], eng[1 - i], ping++, said, s.move_wait_ms))
+                fault(o, std::string(eng[i].name) + ": no answer to ping after " + o.ending);
+            for (const std::string& l : said)
+                if (starts(l, "move ") || is_claim(l) || is_refusal(l))
+                    fault(o, std::string(eng[i].name) + ": \"" + l + "\" after " + o.ending);
+        }
+    }
     for (Engine& e : eng) {
         send(e.c, result_line(o.ending, winner));
         send(e.c, "quit\n");

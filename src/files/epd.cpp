@@ -382,8 +382,11 @@ struct EpdVerdict {
 
 static void write_log_line(std::FILE* log, const EpdFields& fields, int count, const Board& bd,
                            int side, const Move& result, const EpdVerdict& verdict, int mode) {
-    std::fprintf(log, "%s %c %s %s", fields.placement.c_str(), static_cast<char>(fields.side_char),
-                 fields.castling.c_str(), fields.en_passant.c_str());
+    // The log is read as EPD again: the side is written as it was searched, and a field the
+    // line left empty as "-", so that every field stays in its place.
+    auto field = [](const std::string& f) { return f.empty() ? "-" : f.c_str(); };
+    std::fprintf(log, "%s %c %s %s", fields.placement.c_str(), side == WHITE ? 'w' : 'b',
+                 field(fields.castling), field(fields.en_passant));
     std::fprintf(log, " acd %d; acn %ld; acs ", search.depth_reached,
                  static_cast<long>(search.nodes));
     int tenths = search.last_elapsed;

@@ -421,11 +421,44 @@ void check_move_step(const Snapshot& before, const std::string& where) {
         fail(where + ": the history entry does not take the move back");
 }
 
+void compare_books(const Book& a, const Book& b, const char* what);
+void rights_of(const std::string& fen, int32_t castle[4]);
+bool placement_complete(const std::string& placement);
+
+// Whenever the book file changes, it holds the book the program has in memory.
+void check_book_file(std::string& last_text, const std::string& where) {
+    std::string text = read_file(book_file_name());
+    if (text == last_text) return;
+    last_text = text;
+    std::string discard = harness.err;
+    Book on_disk = load_openings();
+    harness.err.swap(discard);
+    compare_books(game.book, on_disk, (where + ": the book file").c_str());
+}
+
+// DFEN shows the game: placement, side to move and castling rights.
+void check_dfen(const std::string& where) {
+    size_t at = harness.err.rfind("FEN is: ");
+    if (at == std::string::npos) fail(where + ": no FEN shown");
+    std::istringstream fields(harness.err.substr(at + 8, harness.err.find('\n', at) - at - 8));
+    std::string placement, side, rights;
+    fields >> placement >> side >> rights;
+    Board bd = get_board_fen(placement.c_str());
+    if (!placement_complete(placement) || !same_squares(bd.squares, game.squares))
+        fail(where + ": DFEN shows another position: " + placement);
+    if (side != (game.side_to_move == WHITE ? "w" : "b")) fail(where + ": DFEN shows another side");
+    int32_t castle[4];
+    rights_of("- - " + rights, castle);
+    for (int i = 0; i < 4; i++)
+        if (castle[i] != game.castle[i]) fail(where + ": DFEN shows other castling rights");
+}
+
 // The command loop as command_loop runs it, with the game checked after every step and the
 // computer's work kept small.
 void run_loop(const std::string& input) {
     input_from_string(input);
     int computer_moves = 0;
+    std::string book_text = read_file(book_file_name());
     try {
         for (int lines = 0; lines < LOOP_LINES;) {
             check_game("before a turn");
@@ -441,6 +474,7 @@ void run_loop(const std::string& input) {
                 computer_move(false);
                 check_game("after a computer move");
                 check_move_step(before, "after a computer move");
+                check_book_file(book_text, "after a computer move");
                 continue;
             }
             std::string line;
@@ -452,9 +486,11 @@ void run_loop(const std::string& input) {
             if (line.empty()) continue;
             bool end = run_line(line) == LineResult::end_program;
             std::string where = "after the line \"" + line.substr(0, 60) + "\"";
+            if (end) return;  // the book is released by then
             check_game(where);
             if (!sets_position(line)) check_move_step(before, where);
-            if (end) return;
+            check_book_file(book_text, where);
+            if (is_command(line, "DFEN") && console.protocol_version < 2) check_dfen(where);
         }
         end_program(false);
     } catch (const InputEnded&) {
@@ -782,10 +818,32 @@ void fuzz_epd(const uint8_t* data, size_t size) {
         std::string first = text.substr(0, text.find('\n'));
         write_file(harness.work + "tests/f.epd", first + "\n");
         int mode = first.find("bm") != std::string::npos || first.find("pm") != std::string::npos;
+        std::remove("f.out");
         input_from_string("f.epd\n1\nyes\n");
         run_epd(12, 12, 1, 8, mode);
         if (harness.err.find("IN SAME_MOVE") != std::string::npos)
             fail("the searched move was not a move of the position");
+        // The log is an EPD file again: its line reads back as the position searched (fields
+        // of printable characters come back as they were given, empty ones as "-").
+        std::string log = read_file("f.out");
+        std::remove("f.out");
+        EpdFields given, logged;
+        auto printable = [](const std::string& f) {
+            for (char c : f)
+                if (c < 33 || c > 126) return false;
+            return true;
+        };
+        auto dash = [](const std::string& f) { return f.empty() ? std::string("-") : f; };
+        if (!log.empty() && parse_epd(first, given, 0) >= 0 && printable(given.castling) &&
+            printable(given.en_passant)) {
+            std::string logged_line = log.substr(0, log.find('\n'));
+            if (log.back() != '\n' || parse_epd(logged_line, logged, 0) < 0 ||
+                logged.placement != given.placement ||
+                logged.side_char != (given.side_char == 'w' ? 'w' : 'b') ||
+                logged.castling != dash(given.castling) ||
+                logged.en_passant != dash(given.en_passant))
+                fail("the log line does not read back as the position: " + logged_line);
+        }
     });
 }
 

@@ -421,6 +421,21 @@ void check_move_step(const Snapshot& before, const std::string& where) {
         fail(where + ": the history entry does not take the move back");
 }
 
+// Makes a folder the current directory for its lifetime (nothing for an empty name).
+struct InFolder {
+    std::string previous;
+    explicit InFolder(const std::string& folder) {
+        if (folder.empty()) return;
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr || chdir(folder.c_str()) != 0)
+            fail("cannot enter " + folder);
+        previous = cwd;
+    }
+    ~InFolder() {
+        if (!previous.empty() && chdir(previous.c_str()) != 0) std::abort();
+    }
+};
+
 void compare_books(const Book& a, const Book& b, const char* what);
 void rights_of(const std::string& fen, int32_t castle[4]);
 bool placement_complete(const std::string& placement);
@@ -456,6 +471,8 @@ void check_dfen(const std::string& where) {
 // The command loop as command_loop runs it, with the game checked after every step and the
 // computer's work kept small.
 void run_loop(const std::string& input) {
+    // The EPD logs of TEST are written to the current directory: the scratch folder's.
+    InFolder in_folder(harness.work);
     input_from_string(input);
     int computer_moves = 0;
     std::string book_text = read_file(book_file_name());
@@ -497,21 +514,6 @@ void run_loop(const std::string& input) {
         end_program(false);
     }
 }
-
-// Makes a folder the current directory for its lifetime (nothing for an empty name).
-struct InFolder {
-    std::string previous;
-    explicit InFolder(const std::string& folder) {
-        if (folder.empty()) return;
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr || chdir(folder.c_str()) != 0)
-            fail("cannot enter " + folder);
-        previous = cwd;
-    }
-    ~InFolder() {
-        if (!previous.empty() && chdir(previous.c_str()) != 0) std::abort();
-    }
-};
 
 // Runs one target body; a session that ran out of clock readings simply ends.
 template <typename F>
@@ -818,7 +820,7 @@ void fuzz_epd(const uint8_t* data, size_t size) {
         std::string first = text.substr(0, text.find('\n'));
         write_file(harness.work + "tests/f.epd", first + "\n");
         int mode = first.find("bm") != std::string::npos || first.find("pm") != std::string::npos;
-        std::remove("f.out");
+        InFolder in_folder(harness.work);  // where the log is written
         input_from_string("f.epd\n1\nyes\n");
         run_epd(12, 12, 1, 8, mode);
         if (harness.err.find("IN SAME_MOVE") != std::string::npos)

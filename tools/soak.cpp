@@ -415,15 +415,20 @@ void fault(Outcome& o, const std::string& what) {
 }
 
 // A crash, an odd exit, or a sanitizer's report.
-void judge_process(Outcome& o, const Child& c, bool in_time, const char* who) {
+void judge_process(Outcome& o, const Child& c, bool in_time, const char* who, bool book_shipped) {
     const std::string name = who;
     if (!in_time) fault(o, name + ": hang (silent too long or past the time-out; killed)");
     if (c.ended && WIFSIGNALED(c.status))
         fault(o, name + ": crash (signal " + std::to_string(WTERMSIG(c.status)) + ")");
     if (c.ended && WIFEXITED(c.status) && WEXITSTATUS(c.status) != 1)
         fault(o, name + ": exit status " + std::to_string(WEXITSTATUS(c.status)));
-    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:",
-                             "UndefinedBehaviorSanitizer", "Assertion", "assertion"}) {
+    // Sanitizer reports, failed assertions, and the program's own messages for a data file it
+    // could not read or write (every game's folder holds the weights and the book).
+    for (const char* mark :
+         {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer",
+          "Assertion", "assertion", "ERROR LOADING DATA FILE", "Failed to save opening book",
+          "Failed to load opening book", "Memory Problem", "ERROR IN"}) {
+        if (!book_shipped && std::strcmp(mark, "Failed to load opening book") == 0) continue;
         const std::string* streams[] = {&c.err_text, &c.out_text};
         for (const std::string* s : streams)
             if (s->find(mark) != std::string::npos) {
@@ -794,7 +799,7 @@ Outcome console_game(const Options& opt, int game) {
     close_input(c);
     // The console talks all the time while it plays: a long silence is a hang.
     bool in_time = finish(c, platform.wall_seconds() + opt.timeout, 120);
-    judge_process(o, c, in_time, "program");
+    judge_process(o, c, in_time, "program", fs::exists(opt.data + "/book.dat"));
     if (in_time) check_console_game(o, s, typed, c.err_text);
     if (o.ending.empty()) o.ending = "unfinished";
     o.log += "--- standard output\n" + c.out_text + "\n--- standard error\n" + c.err_text + "\n";
@@ -1325,7 +1330,7 @@ Outcome xboard_game(const Options& opt, int game) {
     const int64_t deadline = platform.wall_seconds() + 60;
     for (Engine& e : eng) {
         bool in_time = finish(e.c, deadline, 60);
-        judge_process(o, e.c, in_time, e.name);
+        judge_process(o, e.c, in_time, e.name, fs::exists(opt.data + "/book.dat"));
         o.log += std::string("--- ") + e.name + ", standard output\n" + e.c.out_text +
                  "\n--- standard error\n" + e.c.err_text + "\n";
     }

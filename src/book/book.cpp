@@ -152,12 +152,12 @@ bool read_move_rest(BookReader& in, int from_file, Move& m) {
         return false;
     }
     if (!read_number(in, to_rank)) return false;
+    // A rank outside 1..8 marks its row as off the board (8 - rank could overflow for the
+    // numbers a damaged file may hold).
     m.fx = from_file - 'a';
-    m.fy = 8 - from_rank;
+    m.fy = from_rank >= 1 && from_rank <= 8 ? 8 - from_rank : -1;
     m.tx = to_file - 'a';
-    m.ty = 8 - to_rank;
-    if (from_rank < 1 || from_rank > 8) m.fy = -1;
-    if (to_rank < 1 || to_rank > 8) m.ty = -1;
+    m.ty = to_rank >= 1 && to_rank <= 8 ? 8 - to_rank : -1;
     if (expect_char(in, '[')) {
         if (!read_number(in, m.castle) || !expect_char(in, ',') || !read_number(in, m.ep) ||
             !expect_char(in, ',') || !read_number(in, m.promotion) || !expect_char(in, ']'))
@@ -595,8 +595,15 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
     const int n = gen_moves(work, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
     std::vector<const Move*> playable;
     int64_t total = 0;
-    for (const Move& m : e->moves) {
+    for (size_t k = 0; k < e->moves.size(); k++) {
+        const Move& m = e->moves[k];
         if (m.score <= 0) continue;
+        // A move listed twice (a book edited by hand) is its first option, as learning and
+        // book_move_status take it.
+        bool listed_before = false;
+        for (size_t j = 0; j < k && !listed_before; j++)
+            listed_before = same_book_move(e->moves[j], m);
+        if (listed_before) continue;
         // The generator makes no rook promotions; one is legal wherever the queen's is.
         Move wanted = m;
         if (wanted.promotion == ROOK) wanted.promotion = QUEEN;

@@ -1,7 +1,10 @@
 #include "console/analysis.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "board/display.h"
 #include "board/rules.h"
@@ -157,9 +160,43 @@ static bool moves_reach_position(const GameRecord& rec) {
     return memcmp(bd.squares, rec.squares, sizeof bd.squares) == 0;
 }
 
+// RETAKE and GOTO take the saved moves back one by one from the saved position, so each must
+// leave a position the rules can play: a damaged file would otherwise put pieces where no
+// game can, and the search would meet a king that can be taken.
+static bool moves_take_back(const GameRecord& rec) {
+    Board bd = board_from_squares(rec.squares);
+    int half_moves = 2 * (rec.move_number - 1) + rec.side_to_move - 1;
+    for (int i = half_moves - 1; i >= 0; i--) {
+        const Move& m = history[i];
+        int side = i % 2 == 0 ? WHITE : BLACK;
+        if (i == 0 && m.fx == -1) break;  // a set-up position with Black to move
+        if (m.fx < 0 || m.fx > 7 || m.fy < 0 || m.fy > 7 || m.tx < 0 || m.tx > 7 || m.ty < 0 ||
+            m.ty > 7)
+            return false;
+        int piece = bd.squares[m.ty * 8 + m.tx];
+        if (piece == 0 || (piece > 0) != (side == WHITE)) return false;
+        unmake_move(bd, m, side);
+        if (!unplayable_reason(bd.squares, side).empty()) return false;
+    }
+    return true;
+}
+
 void load_command() {
+    // A refused file leaves the game as it was, its moves included.
+    std::vector<Move> kept(history, history + HISTORY_SIZE);
     std::optional<GameRecord> rec = loadgame();
-    if (!rec || !playable(*rec)) {
+    bool taken = rec.has_value();
+    if (taken && !playable(*rec)) {
+        std::string reason = unplayable_reason(rec->squares, rec->side_to_move);
+        con_printf("\n    Position Refused - %s!\n",
+                   reason.empty() ? "Not a Playable Game" : reason.c_str());
+        taken = false;
+    } else if (taken && !moves_take_back(*rec)) {
+        con_write("\n    Position Refused - The Saved Moves Do Not Lead to It!\n");
+        taken = false;
+    }
+    if (!taken) {
+        std::copy(kept.begin(), kept.end(), history);
         game.learnable = 0;
         return;
     }

@@ -743,8 +743,10 @@ void fuzz_book(const uint8_t* data, size_t size) {
             }
             if (!legal) fail("the book offered an illegal move in " + e.fen);
             if (mv->score < 0 || mv->score > 100) fail("a book percentage outside 0..100");
-            if (book_move_status(bd, side, castle, nullptr, &*mv, book) != 1)
-                fail("the book does not know the move it offered");
+            int status = book_move_status(bd, side, castle, nullptr, &*mv, book);
+            if (status != 1)
+                fail("the book gives the move it offered in " + e.fen + " the status " +
+                     std::to_string(status));
         }
 
         // Learning a won game into the book, which is saved and must read back the same.
@@ -823,7 +825,10 @@ void fuzz_epd(const uint8_t* data, size_t size) {
         InFolder in_folder(harness.work);  // where the log is written
         input_from_string("f.epd\n1\nyes\n");
         run_epd(12, 12, 1, 8, mode);
-        if (harness.err.find("IN SAME_MOVE") != std::string::npos)
+        // The messages are longer than any best move the line may give, so only the matching
+        // can print them.
+        if (harness.err.find("ERROR 1 IN SAME_MOVE!") != std::string::npos ||
+            harness.err.find("ERROR 2 IN SAME_MOVE!") != std::string::npos)
             fail("the searched move was not a move of the position");
         // The log is an EPD file again: its line reads back as the position searched (fields
         // of printable characters come back as they were given, empty ones as "-").

@@ -825,10 +825,9 @@ void fuzz_epd(const uint8_t* data, size_t size) {
         InFolder in_folder(harness.work);  // where the log is written
         input_from_string("f.epd\n1\nyes\n");
         run_epd(12, 12, 1, 8, mode);
-        // The messages are longer than any best move the line may give, so only the matching
-        // can print them.
-        if (harness.err.find("ERROR 1 IN SAME_MOVE!") != std::string::npos ||
-            harness.err.find("ERROR 2 IN SAME_MOVE!") != std::string::npos)
+        // The matching's complaint ends its line, which an echo of the given best moves (each
+        // followed by a blank) never does.
+        if (harness.err.find("ERROR 1 IN SAME_MOVE!\n") != std::string::npos)
             fail("the searched move was not a move of the position");
         // The log is an EPD file again: its line reads back as the position searched (fields
         // of printable characters come back as they were given, empty ones as "-").

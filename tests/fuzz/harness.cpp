@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,14 +194,28 @@ void remove_work_folder() {
     fs::remove_all(harness.work, ec);
 }
 
+// A run that ends on a finding leaves its folder behind: folders named after a process that
+// is gone are removed.
+void remove_stale_folders(const std::string& base) {
+    std::error_code ec;
+    const std::string prefix = "varnokin-fuzz-";
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (!fs::exists("/proc/" + digits)) fs::remove_all(entry.path(), ec);
+    }
+}
+
 void setup() {
     if (harness.ready) return;
     std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-    std::string pattern = base + "/varnokin-fuzz-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) fail("cannot make the scratch folder");
-    harness.work = std::string(name.data()) + "/";
+    remove_stale_folders(base);
+    harness.work = base + "/varnokin-fuzz-" + std::to_string(getpid()) + "/";
+    std::error_code ec;
+    fs::remove_all(harness.work, ec);
+    if (!fs::create_directory(harness.work, ec)) fail("cannot make the scratch folder");
     std::atexit(remove_work_folder);
     harness.long_path = std::string(5000, 'x') + "/";
 

@@ -127,7 +127,7 @@ TEST(ReadPgn, TokensCommentsVariationsAndMessages) {
 
 TEST(ReadPgn, SpecialFieldsOfTheMovesRead) {
     Workspace ws;
-    FilePtr f(std::fopen(fixture("special.pgn").c_str(), "r"));
+    FilePtr f(std::fopen(fixture("rare_moves.pgn").c_str(), "r"));
     ASSERT_TRUE(f);
     auto castling = read_pgn_game(f.get());
     auto promotions = read_pgn_game(f.get());
@@ -230,7 +230,7 @@ TEST(CountPgn, CountsTagGroupsUpToTheEndOfTheFile) {
 // FinalPosition tag written into the fixture, and the history must replay to it.
 TEST(ImportPgn, GamesReplayToTheFixturePositions) {
     for (const char* name :
-         {"special.pgn", "lichess.pgn", "steinitz.pgn", "morphy.pgn", "annotated.pgn"}) {
+         {"rare_moves.pgn", "lichess.pgn", "steinitz.pgn", "morphy.pgn", "annotated.pgn"}) {
         std::string text = read_file(fixture(name));
         std::vector<std::string> expected = files_test::final_positions(text);
         ASSERT_FALSE(expected.empty()) << name;
@@ -258,7 +258,7 @@ TEST(ImportPgn, GamesReplayToTheFixturePositions) {
 
 TEST(ImportPgn, AsksForTheGameNumberUntilItIsInRange) {
     Workspace ws;
-    std::string text = read_file(fixture("special.pgn"));
+    std::string text = read_file(fixture("rare_moves.pgn"));
     write_file(ws.dir + "three.pgn", text);
     input_from_string("three\n0\n4\nx\n2\n");
     std::optional<GameRecord> g = import_pgn();

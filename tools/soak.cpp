@@ -989,6 +989,7 @@ int main(int argc, char** argv) {
     out_printf("\nHalf-moves checked: %lld   slowest game: %s, %d s\n", half_moves,
                slowest_game.c_str(), slowest);
     if (!faulty.empty()) out_printf("Transcripts of the faulty games: %s\n", opt.logs.c_str());
+    if (fs::is_empty(opt.logs, ec)) fs::remove(opt.logs, ec);  // nothing to keep
     out_flush();
     return faulty.empty() ? 0 : 1;
 }

@@ -67,7 +67,11 @@ run_target() {
             [ $restarts -ge 25 ] && break
         fi
     done
-    echo "$t $done_runs $((SECONDS - start)) $(ls "$findings" | wc -l)" >"$build/fuzz-logs/$t.summary"
+    # Crashes, hangs, leaks and memory exhaustion are findings; slow inputs are only noted.
+    local found
+    found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' \
+        -o -name 'oom-*' \) | wc -l)
+    echo "$t $done_runs $((SECONDS - start)) $found" >"$build/fuzz-logs/$t.summary"
 }
 
 export -f run_target max_len
@@ -78,5 +82,6 @@ printf '\n%-10s %12s %9s %9s\n' target inputs seconds findings
 for t in $targets; do
     [ -f "$build/fuzz-logs/$t.summary" ] && printf '%-10s %12s %9s %9s\n' $(cat "$build/fuzz-logs/$t.summary")
 done
-found=$(find "$build/fuzz-findings" -type f | wc -l)
+found=$(find "$build/fuzz-findings" -type f \( -name 'crash-*' -o -name 'timeout-*' \
+    -o -name 'leak-*' -o -name 'oom-*' \) | wc -l)
 [ "$found" -eq 0 ] || { echo "findings kept in $build/fuzz-findings"; exit 1; }

@@ -484,6 +484,9 @@ void check_dfen(const std::string& where) {
 // The command loop as command_loop runs it, with the game checked after every step and the
 // computer's work kept small.
 void run_loop(const std::string& input) {
+    // A file name may climb out of its folder ("../"), as a user may ask; a fuzzer must not
+    // write files across the machine, so such sessions are not run.
+    if (input.find("../") != std::string::npos) return;
     // The EPD logs of TEST are written to the current directory: the scratch folder's.
     InFolder in_folder(harness.work);
     input_from_string(input);

@@ -77,12 +77,14 @@ uninstall:
 
 # The fuzzing campaign: the libFuzzer programs of tests/fuzz (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) built in their own folder, each run for FUZZ_SECONDS seconds and
-# FUZZ_RUNS inputs, whichever comes later, FUZZ_JOBS at a time. The regression inputs are
-# replayed by make test.
+# FUZZ_RUNS inputs, whichever comes later, FUZZ_JOBS targets at a time and FUZZ_WORKERS
+# processes a target (sharing its corpus and its inputs). The regression inputs are replayed by
+# make test.
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_RUNS    ?= 1000000
 FUZZ_JOBS    ?= 8
+FUZZ_WORKERS ?= 1
 FUZZ_TARGETS ?= weights book fen epd pgn savegame cmdline loop
 .PHONY: fuzz fuzz-build fuzz-deps
 fuzz-deps: deps
@@ -99,4 +101,5 @@ fuzz-build: fuzz-deps
 	@nice cmake --build $(FUZZ_BUILD) -j $(FUZZ_JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 
 fuzz: fuzz-build
-	@tests/fuzz/campaign.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
+	@tests/fuzz/campaign.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_RUNS) $(FUZZ_JOBS) \
+	  $(FUZZ_WORKERS) $(FUZZ_TARGETS)

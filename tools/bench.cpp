@@ -3,10 +3,12 @@
 //
 //   varnokin-bench [DEPTH [POSITIONS-FILE]]
 //
-// The weights are read from VARNOKIN_PATH, else from the repository's data folder.
+// The positions are built in (a file of FEN lines may replace them); the weights are read
+// from VARNOKIN_PATH, else from the shipped data.
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "io/platform.h"
 #include "search/perft.h"
 #include "search/search.h"
+#include "tool_paths.h"
 
 namespace {
 
@@ -25,11 +28,40 @@ constexpr int BENCH_DEPTH = 4;
 constexpr int BENCH_QUIESCENCE = 1;
 constexpr int BENCH_TABLE = 14;
 
-std::string repo_dir() {
-    std::string here = __FILE__;
-    size_t cut = here.rfind("/tools/");
-    return cut == std::string::npos ? std::string("./") : here.substr(0, cut + 1);
-}
+// The bench positions: openings, middle games, endings and the perft positions.
+const char* const POSITIONS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+    "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/5N2/PP2PPPP/RNBQKB1R w KQkq - 0 4",
+    "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
+    "2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 0 11",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+    "2r3k1/pp2rppp/8/3Rp3/8/2P5/PP3PPP/3R2K1 w - - 0 1",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - - 0 1",
+    "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq - 0 13",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+    "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq - 0 1",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    "2kr1b1r/pp3ppp/2p1b2q/4B3/4Q3/2PB2R1/PPP2PPP/3R2K1 w - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+    "r1b1kb1r/1p1n1ppp/p2ppn2/6BB/2qNP3/2N5/PPP2PPP/R2Q1RK1 w kq - 0 1",
+    "8/8/1p1k4/p1pP4/P1P5/1P6/8/4K3 w - - 0 1",
+    "8/5k2/8/3KP3/8/8/8/8 w - - 0 1",
+    "8/8/8/4k3/8/8/3KP3/8 b - - 0 1",
+    "8/3k4/8/8/3N4/8/3KB3/8 w - - 0 1",
+    "8/8/3k4/3p4/8/3K4/8/8 w - - 0 1",
+    "6k1/6p1/8/8/8/8/1P4r1/1R4K1 b - - 0 1",
+    "8/4kp2/8/4P3/5K2/8/8/8 w - - 0 1",
+    "8/2b3k1/8/3p4/3P4/8/2B2K2/8 w - - 0 1",
+    "8/1n4k1/8/5p2/5P2/8/1N3K2/8 b - - 0 1",
+    "4r1k1/pp3ppp/8/8/8/8/PPP2PPP/4R1K1 w - - 0 1",
+    "k7/8/1K6/8/8/8/8/1Q6 w - - 0 1",
+};
 
 void fill_root(const PerftPosition& pos, Board& bd) {
     SearchContext& c = search.ctx[0];
@@ -55,19 +87,27 @@ void fill_root(const PerftPosition& pos, Board& bd) {
 
 int main(int argc, char** argv) {
     int depth = argc > 1 ? std::atoi(argv[1]) : BENCH_DEPTH;
-    std::string file = argc > 2 ? argv[2] : repo_dir() + "tools/bench.fens";
-    const char* env = platform.get_env("VARNOKIN_PATH");
-    set_work_path(env != nullptr && *env != '\0' ? std::string(env) : repo_dir() + "data/");
-
-    std::ifstream in(file);
-    if (!in) {
-        out_printf("cannot read %s\n", file.c_str());
+    if (argc > 3 || depth < 1 || depth > 40) {
+        out_puts("usage: varnokin-bench [DEPTH (1..40, default 4) [POSITIONS-FILE]]");
         out_flush();
-        return 1;
+        return 2;
+    }
+    const char* env = platform.get_env("VARNOKIN_PATH");
+    set_work_path(env != nullptr && *env != '\0' ? std::string(env) : shipped_data_folder());
+
+    std::vector<std::string> lines(std::begin(POSITIONS), std::end(POSITIONS));
+    if (argc > 2) {
+        std::ifstream in(argv[2]);
+        if (!in) {
+            out_printf("cannot read %s\n", argv[2]);
+            out_flush();
+            return 1;
+        }
+        lines.clear();
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
     std::vector<PerftPosition> positions;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
         PerftPosition pos;
         if (!line.empty() && line[0] != '#' && perft_position(line, pos)) positions.push_back(pos);
     }

@@ -1,6 +1,6 @@
 // Evaluation speed: scores a fixed list of positions over and over for about two seconds of
 // processor time and prints the evaluations per second. Usage: varnokin-evalbench [data-folder]
-// (default: $VARNOKIN_PATH, else "data/"); the folder must hold chessdat.dat.
+// (default: $VARNOKIN_PATH, else the shipped data); the folder must hold chessdat.dat.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +13,7 @@
 #include "io/console.h"
 #include "io/paths.h"
 #include "io/platform.h"
+#include "tool_paths.h"
 
 namespace {
 
@@ -47,8 +48,14 @@ SearchContext context_for(const Board& bd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string folder = "data/";
-    if (const char* env = platform.get_env("VARNOKIN_PATH")) folder = env;
+    if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+        out_puts("usage: varnokin-evalbench [DATA-FOLDER]");
+        out_flush();
+        return 2;
+    }
+    std::string folder = shipped_data_folder();
+    const char* env = platform.get_env("VARNOKIN_PATH");
+    if (env != nullptr && *env != '\0') folder = env;
     if (argc > 1) folder = argv[1];
     if (!folder.empty() && folder.back() != '/') folder += '/';
     set_work_path(folder);

@@ -4,12 +4,12 @@
 //   varnokin-referee [--games N] [--st SECONDS | --level MPS BASE INC] [--engine PATH]
 //                    [--opponent PATH] [--data DIR] [--log DIR] [--max-plies N]
 //
-// Defaults: 10 games, st 3, the engine beside this tool, /usr/games/fairymax, the data folder
-// of the source tree above the build folder, no logs, 400 plies. Colours alternate; each
-// pair of games starts from one of five short openings. The referee ends a game on mate,
-// stalemate, threefold repetition, the 50-move rule, dead material or the ply cap; a move that
-// is not legal, a move out of turn, a false result claim, a resignation or an overrun clock
-// loses. Varnokin runs in a fresh copy of the data folder, so its book learning touches
+// Defaults: 10 games, st 3, the engine beside this tool, /usr/games/fairymax, the shipped data
+// (the source tree's for a build folder, share/varnokin/ when installed), no logs, 400 plies.
+// Colours alternate; each pair of games starts from one of five short openings. The referee ends a
+// game on mate, stalemate, threefold repetition, the 50-move rule, dead material or the ply cap; a
+// move that is not legal, a move out of turn, a false result claim, a resignation or an overrun
+// clock loses. Varnokin runs in a fresh copy of the data folder, so its book learning touches
 // nothing shipped. The exit status is 0 when Varnokin made no illegal move, never moved out of
 // turn, never lost on time and never broke the protocol.
 
@@ -38,6 +38,7 @@
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/movegen.h"
+#include "tool_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -492,7 +493,7 @@ int main(int argc, char** argv) {
     fs::path self = fs::absolute(argv[0]).parent_path();
     std::string engine_path = (self / "varnokin").string();
     std::string opponent_path = "/usr/games/fairymax";
-    std::string data = (self.parent_path() / "data").string();
+    std::string data = shipped_data_folder();
     std::string log_dir;
     int games = 10, max_plies = 400;
     Control tc;

@@ -9,8 +9,9 @@
 // legal moves typed in, with short limits, the book on or off), "xboard" (two programs in the
 // engine protocol's second version, refereed by this tool) or "mixed" (every fourth game over
 // the engine protocol; the default). PATH is the program under test (by default the varnokin
-// beside this tool), DIR the shipped data (by default PATH's folder/../data). Every game runs
-// in a fresh working folder and is checked move by move: each move must be legal in the
+// beside this tool), DIR the shipped data (by default PATH's folder/../data, else the data
+// this tool was shipped with). Every game runs in a fresh working folder and is checked move
+// by move: each move must be legal in the
 // referee's position, the position the program shows must be the one the move leads to, and
 // the end of the game (mate, stalemate, repetition, insufficient material, resignation, full
 // game record) must be announced when, and only when, it happens. A crash (exit by a signal),
@@ -52,6 +53,7 @@
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/movegen.h"
+#include "tool_paths.h"
 
 extern char** environ;
 
@@ -901,7 +903,12 @@ int main(int argc, char** argv) {
     if (opt.games < 1 || opt.jobs < 1 || opt.timeout < 1) return usage();
     if (opt.program.empty()) opt.program = folder_of(absolute(argv[0])) + "/varnokin";
     opt.program = absolute(opt.program);
-    if (opt.data.empty()) opt.data = folder_of(opt.program) + "/../data";
+    if (opt.data.empty()) {
+        // The data beside the program's build folder, else the shipped data of this tool.
+        opt.data = folder_of(opt.program) + "/../data";
+        if (access((opt.data + "/chessdat.dat").c_str(), R_OK) != 0)
+            opt.data = shipped_data_folder();
+    }
     opt.data = absolute(opt.data);
     if (access(opt.program.c_str(), X_OK) != 0) {
         out_printf("cannot run %s\n", opt.program.c_str());

@@ -158,6 +158,17 @@ TEST(Install, InstalledProgramFindsItsDataFromAnyFolderAndUninstallRemovesIt) {
     EXPECT_TRUE(fs::is_empty(elsewhere));             // nothing written where it was started
     EXPECT_EQ(read_file(shipped_book), book_before);  // the installed data stays as shipped
 
+    // The installed tools find the shipped data too.
+    Finished bench =
+        run_command({prefix + "/bin/varnokin-bench", "1"}, elsewhere, "", {{"HOME", home}}, 120);
+    EXPECT_EQ(bench.status, 0) << bench.output;
+    EXPECT_NE(bench.output.find("Positions: 31  depth 1\n"), std::string::npos) << bench.output;
+    Finished evalbench =
+        run_command({prefix + "/bin/varnokin-evalbench"}, elsewhere, "", {{"HOME", home}}, 120);
+    EXPECT_EQ(evalbench.status, 0) << evalbench.output;
+    EXPECT_NE(evalbench.output.find(" evaluations per second\n"), std::string::npos)
+        << evalbench.output;
+
     std::vector<std::string> uninstall = make;
     uninstall.push_back("uninstall");
     Finished removed = run_command(uninstall, source, "", {}, 120);

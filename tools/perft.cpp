@@ -7,38 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "board/display.h"
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/perft.h"
 
 namespace {
-
-std::string coord(const Move& m) {
-    if (m.castle == 1) return m.fy == 7 ? "e1g1" : "e8g8";
-    if (m.castle == 2) return m.fy == 7 ? "e1c1" : "e8c8";
-    std::string s;
-    s += static_cast<char>('a' + m.fx);
-    s += static_cast<char>('0' + 8 - m.fy);
-    s += static_cast<char>('a' + m.tx);
-    s += static_cast<char>('0' + 8 - m.ty);
-    switch (m.promotion < 0 ? -m.promotion : m.promotion) {
-        case QUEEN:
-            s += 'q';
-            break;
-        case KNIGHT:
-            s += 'n';
-            break;
-        case BISHOP:
-            s += 'b';
-            break;
-        case ROOK:
-            s += 'r';
-            break;
-        default:
-            break;
-    }
-    return s;
-}
 
 int usage() {
     out_puts("usage: varnokin-perft [-s] PLACEMENT SIDE CASTLING EP [HALFMOVE FULLMOVE] DEPTH");
@@ -70,7 +44,8 @@ int main(int argc, char** argv) {
     int64_t total = 0;
     if (split && depth >= 1) {
         for (PerftSplit& s : perft_split(pos.board, pos.side, pos.castle, last, depth)) {
-            out_printf("%s: %lld\n", coord(s.move).c_str(), static_cast<long long>(s.count));
+            out_printf("%s: %lld\n", move_coord_text(s.move).c_str(),
+                       static_cast<long long>(s.count));
             total += s.count;
         }
         out_printf("\n");

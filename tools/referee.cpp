@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "board/rules.h"
@@ -239,20 +240,6 @@ struct Position {
     bool has_last;
     int halfmove_clock;
 };
-
-std::string coord(const Move& m) {
-    if (m.castle == 1) return m.fy == 7 ? "e1g1" : "e8g8";
-    if (m.castle == 2) return m.fy == 7 ? "e1c1" : "e8c8";
-    std::string s;
-    s += static_cast<char>('a' + m.fx);
-    s += static_cast<char>('0' + 8 - m.fy);
-    s += static_cast<char>('a' + m.tx);
-    s += static_cast<char>('0' + 8 - m.ty);
-    static const char letter[7] = {0, 0, 'r', 'n', 'b', 'q', 0};
-    int p = m.promotion < 0 ? -m.promotion : m.promotion;
-    if (p >= 2 && p <= 5) s += letter[p];
-    return s;
-}
 
 std::vector<Move> legal_moves(Position& pos) {
     int ck = pos.castle[pos.side == WHITE ? 0 : 2];
@@ -470,7 +457,7 @@ GameResult play_game(Engine* engines[2], int varnokin_colour, const Control& tc,
         }
         const Move* chosen = nullptr;
         for (const Move& m : legal)
-            if (coord(m) == text) chosen = &m;
+            if (move_coord_text(m) == text) chosen = &m;
         if (!chosen) return finish(loss_of(mover), "illegal move " + text, is_varnokin);
         moves.push_back(text);
         if (moves.size() > line_moves.size()) told[mover] = moves.size();  // its own move

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "board/rules.h"
@@ -215,20 +216,10 @@ std::string console_text(const Position& p, const Move& m) {
     return text;
 }
 
-// The move in coordinates as the engine protocol writes it.
-std::string coordinate_text(const Position& p, const Move& m) {
-    int fx = m.fx, fy = m.fy, tx = m.tx, ty = m.ty;
-    if (m.castle != 0) king_squares(m, p.side, fx, fy, tx, ty);
-    std::string s = {static_cast<char>('a' + fx), static_cast<char>('0' + 8 - fy),
-                     static_cast<char>('a' + tx), static_cast<char>('0' + 8 - ty)};
-    if (m.promotion != 0) s += promotion_letter(m.promotion, false);
-    return s;
-}
-
 // The legal move that a coordinate text names, if any.
 bool find_coordinate_move(const Position& p, const std::string& text, Move& found) {
     for (const Move& m : legal_moves(p)) {
-        if (coordinate_text(p, m) == text) {
+        if (move_coord_text(m) == text) {
             found = m;
             return true;
         }
@@ -567,7 +558,7 @@ std::string typed_form(const Position& p, const Move& m) {
         int status = ep_status(work, &p.last, p.side);
         if (status == 0 || status == 1) return chance(50) ? "ep" : "EP";
     }
-    std::string s = coordinate_text(p, m);
+    std::string s = move_coord_text(m);
     if (m.promotion != 0) {
         if (chance(50)) s[4] = static_cast<char>(std::toupper(s[4]));
         return s;
@@ -637,7 +628,7 @@ void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<
         // Replay the typed move in the referee's position.
         bool matched = false;
         for (const Move& m : legal_moves(p, true)) {
-            std::string forms[] = {coordinate_text(p, m)};
+            std::string forms[] = {move_coord_text(m)};
             std::string lower = line;
             for (char& c : lower) c = static_cast<char>(std::tolower(c));
             lower.erase(std::remove(lower.begin(), lower.end(), '-'), lower.end());
@@ -1182,7 +1173,7 @@ Outcome xboard_game(const Options& opt, int game) {
             }
             if (fine.empty()) break;
             const Move m = fine[random_below(static_cast<int>(fine.size()))];
-            opening.push_back(coordinate_text(p, m));
+            opening.push_back(move_coord_text(m));
             if (!s.setboard)
                 for (Engine& e : eng) send_move(e, opening.back());
             play(p, m);

@@ -42,21 +42,21 @@ void print_board(const Board& bd) {
     }
 }
 
+std::string move_coord_text(const Move& mv) {
+    if (mv.fx == -1) return "...";
+    if (mv.castle == 1) return mv.fy == 7 ? "e1g1" : "e8g8";
+    if (mv.castle == 2) return mv.fy == 7 ? "e1c1" : "e8c8";
+    std::string text = static_cast<char>('a' + mv.fx) + std::to_string(8 - mv.fy) +
+                       static_cast<char>('a' + mv.tx) + std::to_string(8 - mv.ty);
+    const char letter = mv.promotion != 0 ? promotion_letter(mv.promotion, false) : 0;
+    if (letter != 0) text += letter;
+    return text;
+}
+
 void print_move_coord(const Move* mv) {
     if (mv == nullptr) return;
-    if (mv->fx == -1) {
-        con_write("...");
-        return;
-    }
-    if (mv->castle == 1) {
-        con_write(mv->fy == 7 ? "e1g1" : "e8g8");
-    } else if (mv->castle == 2) {
-        con_write(mv->fy == 7 ? "e1c1" : "e8c8");
-    } else {
-        con_printf("%c%d%c%d", 'a' + mv->fx, 8 - mv->fy, 'a' + mv->tx, 8 - mv->ty);
-        const char letter = mv->promotion != 0 ? promotion_letter(mv->promotion, false) : 0;
-        if (letter != 0) con_putc(letter);
-    }
+    con_write(move_coord_text(*mv).c_str());
+    if (mv->fx == -1) return;
     if (mv->score == 49999999)
         con_putc('#');
     else if (mv->check != 0)

@@ -1,6 +1,5 @@
 #include "console/fencmd.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "board/fen.h"
@@ -31,13 +30,7 @@ void fen_command() {
     con_write("Input FEN Position: ");
     std::string placement = read_word();
     Board bd = get_board_fen(placement.c_str());
-    con_write("\n(W)hite or (B)lack? ");
-    int side = 0;
-    while (!side) {
-        int c = toupper(read_char());
-        if (c == 'W') side = WHITE;
-        if (c == 'B') side = BLACK;
-    }
+    int side = ask_side();
     con_write("\nInput Castling Permissions [KQkq or -] : ");
     std::string rights;
     do rights = read_word();

@@ -1,9 +1,11 @@
 #include "console/game.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "console/xboard.h"
 #include "io/console.h"
+#include "io/input.h"
 #include "io/platform.h"
 
 GameState game;
@@ -92,4 +94,13 @@ int32_t points_of(const int32_t squares[64], int side) {
         if (side == BLACK && p < 0) total += value[-p];
     }
     return total;
+}
+
+int ask_side() {
+    con_write("\n(W)hite or (B)lack? ");
+    for (;;) {
+        int c = toupper(read_char());
+        if (c == 'W') return WHITE;
+        if (c == 'B') return BLACK;
+    }
 }

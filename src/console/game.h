@@ -84,5 +84,8 @@ const Move* last_history_move();
 // move number goes up.
 void pass_turn();
 
+// Asks "(W)hite or (B)lack?" and reads characters until one names a side (either case).
+int ask_side();
+
 // Material points of a side on the working board's squares (pawn 1, N/B 3, R 5, Q 9).
 int32_t points_of(const int32_t squares[64], int side);

@@ -1,6 +1,5 @@
 #include "console/takeback.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "board/display.h"
@@ -68,13 +67,7 @@ void goto_command() {
         con_write("Illegal Entry");
         return;
     }
-    con_write("\n(W)hite or (B)lack? ");
-    int side = 0;
-    while (!side) {
-        int c = toupper(read_char());
-        if (c == 'W') side = WHITE;
-        if (c == 'B') side = BLACK;
-    }
+    int side = ask_side();
     if (half_moves(n, side) > current_half_move() || !can_walk_back_to(half_moves(n, side))) {
         con_write("Illegal Entry");
         return;

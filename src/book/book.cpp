@@ -17,6 +17,7 @@
 #include "io/paths.h"
 #include "io/platform.h"
 #include "search/movegen.h"
+#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -44,13 +45,6 @@ bool playable_fields(const Move& m) {
     const int32_t promo = m.promotion < 0 ? -m.promotion : m.promotion;
     return on_board(m.fx, m.fy) && on_board(m.tx, m.ty) && m.castle >= 0 && m.castle <= 2 &&
            m.ep >= -1 && m.ep <= 1 && (promo == 0 || (promo >= ROOK && promo <= QUEEN));
-}
-
-// Both castle the same way, or every field the book keeps agrees.
-bool same_book_move(const Move& a, const Move& b) {
-    if (a.castle != 0 && a.castle == b.castle) return true;
-    return a.fx == b.fx && a.fy == b.fy && a.tx == b.tx && a.ty == b.ty && a.castle == b.castle &&
-           a.ep == b.ep && a.promotion == b.promotion;
 }
 
 // An option as the book keeps it: the seven move fields and the weight, nothing else.
@@ -227,47 +221,6 @@ bool write_book(std::FILE* f, const Book& book) {
 
 // ---- Learning ----
 
-// Short algebraic text of a move on the board before it is made, as the comments use it.
-std::string short_move_text(const Board& bd, const Move& m) {
-    if (m.castle == 1) return "0-0";
-    if (m.castle == 2) return "0-0-0";
-    std::string text;
-    const int32_t piece = bd.squares[m.fy * 8 + m.fx];
-    const int32_t target = bd.squares[m.ty * 8 + m.tx];
-    const int32_t kind = piece < 0 ? -piece : piece;
-    if (kind == PAWN) {
-        if (target != 0 || m.ep != 0) {
-            text += static_cast<char>('a' + m.fx);
-            text += 'x';
-        }
-    } else {
-        static const char letters[] = "  RNBQK";
-        if (kind >= ROOK && kind <= KING) text += letters[kind];
-        if (target != 0) text += 'x';
-    }
-    text += static_cast<char>('a' + m.tx);
-    text += static_cast<char>('8' - m.ty);
-    return text;
-}
-
-// Castling rights after the move: king moves and castling clear both of the side's rights, a
-// rook leaving its corner clears that wing's. A rook captured on its corner changes nothing,
-// as at the console prompt, so the texts agree with the game's (engine mode also ends the
-// right of a rook taken on its corner; such a game is learned under the console's texts).
-void update_castling(int32_t castle[4], const Board& before, const Move& m, int side) {
-    const int base = side == WHITE ? 0 : 2;
-    const int row = side == WHITE ? 7 : 0;
-    const int32_t piece = before.squares[m.fy * 8 + m.fx];
-    const int32_t kind = piece < 0 ? -piece : piece;
-    if (m.castle != 0 || kind == KING) {
-        castle[base] = 0;
-        castle[base + 1] = 0;
-    } else if (kind == ROOK && m.fy == row) {
-        if (m.fx == 0) castle[base + 1] = 0;
-        if (m.fx == 7) castle[base] = 0;
-    }
-}
-
 void add_weight(Move& opt) {
     if (opt.score < WEIGHT_MAX) opt.score++;
 }
@@ -320,7 +273,7 @@ void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
                 for (Move& opt : entry->moves) {
                     count++;
                     if (opt.score > 20) heavy = true;
-                    if (same_book_move(opt, m)) {
+                    if (moves_equal(&opt, &m)) {
                         found = &opt;
                         break;
                     }
@@ -515,7 +468,7 @@ void study_entry(const BookEntry& e, int number, int32_t seconds) {
 
     const int64_t total = total_weight(e);
     for (const Move& opt : e.moves) {
-        if (same_book_move(opt, best)) {
+        if (moves_equal(&opt, &best)) {
             const int64_t percent = total == 0 ? 0 : opt.score * int64_t{100} / total;
             con_printf("Book Move! (%lld%%)\n", static_cast<long long>(percent));
             return;
@@ -525,6 +478,47 @@ void study_entry(const BookEntry& e, int number, int32_t seconds) {
 }
 
 }  // namespace
+
+// Short algebraic text of a move on the board before it is made, as the comments use it.
+std::string short_move_text(const Board& bd, const Move& m) {
+    if (m.castle == 1) return "0-0";
+    if (m.castle == 2) return "0-0-0";
+    std::string text;
+    const int32_t piece = bd.squares[m.fy * 8 + m.fx];
+    const int32_t target = bd.squares[m.ty * 8 + m.tx];
+    const int32_t kind = piece < 0 ? -piece : piece;
+    if (kind == PAWN) {
+        if (target != 0 || m.ep != 0) {
+            text += static_cast<char>('a' + m.fx);
+            text += 'x';
+        }
+    } else {
+        static const char letters[] = "  RNBQK";
+        if (kind >= ROOK && kind <= KING) text += letters[kind];
+        if (target != 0) text += 'x';
+    }
+    text += static_cast<char>('a' + m.tx);
+    text += static_cast<char>('8' - m.ty);
+    return text;
+}
+
+// Castling rights after the move: king moves and castling clear both of the side's rights, a
+// rook leaving its corner clears that wing's. A rook captured on its corner changes nothing,
+// as at the console prompt, so the texts agree with the game's (engine mode also ends the
+// right of a rook taken on its corner; such a game is learned under the console's texts).
+void update_castling(int32_t castle[4], const Board& before, const Move& m, int side) {
+    const int base = side == WHITE ? 0 : 2;
+    const int row = side == WHITE ? 7 : 0;
+    const int32_t piece = before.squares[m.fy * 8 + m.fx];
+    const int32_t kind = piece < 0 ? -piece : piece;
+    if (m.castle != 0 || kind == KING) {
+        castle[base] = 0;
+        castle[base + 1] = 0;
+    } else if (kind == ROOK && m.fy == row) {
+        if (m.fx == 0) castle[base + 1] = 0;
+        if (m.fx == 7) castle[base] = 0;
+    }
+}
 
 std::string book_file_name() {
     return paths.work_path + "/" + "book.dat";
@@ -602,14 +596,14 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
         // book_move_status take it.
         bool listed_before = false;
         for (size_t j = 0; j < k && !listed_before; j++)
-            listed_before = same_book_move(e->moves[j], m);
+            listed_before = moves_equal(&e->moves[j], &m);
         if (listed_before) continue;
         // The generator makes no rook promotions; one is legal wherever the queen's is.
         Move wanted = m;
         if (wanted.promotion == ROOK) wanted.promotion = QUEEN;
         if (wanted.promotion == -ROOK) wanted.promotion = -QUEEN;
         for (int i = 0; i < n; i++) {
-            if (same_book_move(wanted, move_list[BOOK_PLY].moves[i])) {
+            if (moves_equal(&wanted, &move_list[BOOK_PLY].moves[i])) {
                 playable.push_back(&m);
                 total += m.score;
                 break;
@@ -641,7 +635,7 @@ int book_move_status(const Board& bd, int side, const int32_t castle[4], const M
     const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
     if (e == nullptr) return 0;
     for (const Move& opt : e->moves)
-        if (same_book_move(opt, *mv)) return opt.score > 0 ? 1 : -1;
+        if (moves_equal(&opt, &*mv)) return opt.score > 0 ? 1 : -1;
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "io/console.h"
 #include "io/dialog.h"
 #include "io/input.h"
+#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -77,12 +78,6 @@ void ann_move(AnnotateRun& run, const Move& mv, int side) {
         ann_printf(run, "....");
     else
         ann_printf(run, "%c%d%c%d", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty);
-}
-
-bool same_move(const Move& a, const Move& b) {
-    if (a.castle != 0 && a.castle == b.castle) return true;
-    return a.fx == b.fx && a.fy == b.fy && a.tx == b.tx && a.ty == b.ty && a.castle == b.castle &&
-           a.ep == b.ep && a.promotion == b.promotion;
 }
 
 // The book keeps castling as the king's move.
@@ -208,7 +203,7 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
             }
             if (!candidate) candidate = comp(r.bd, 14, 1, 1, 1);
             const Move& best = *candidate;
-            if (best.fx >= 0 && same_move(best, played)) {
+            if (best.fx >= 0 && moves_equal(&best, &played)) {
                 con_printf("Varnokin Agrees with the move played!\n");
                 ann_printf(run, "(%.2f)\n", best.score * 0.01);
             } else {

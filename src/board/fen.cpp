@@ -8,7 +8,13 @@ namespace {
 
 constexpr char piece_letters[] = "kqbnrp.PRNBQK";  // index code + 6
 
-int32_t code_of_letter(char c) {
+inline bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+int32_t piece_of_letter(char c) {
     switch (c) {
         case 'P':
             return PAWN;
@@ -38,12 +44,6 @@ int32_t code_of_letter(char c) {
             return 0;
     }
 }
-
-inline bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-}  // namespace
 
 std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq, int castle_bk,
                          int castle_bq, const Move* last) {
@@ -112,7 +112,7 @@ Board get_board_fen(const char* text) {
                 column += c - '0';
                 continue;
             }
-            const int32_t code = code_of_letter(c);
+            const int32_t code = piece_of_letter(c);
             // Ranks past the eighth have no squares: their pieces are dropped as well.
             if (code != 0 && row < 8) {
                 bd.squares[row * 8 + column] = code;

@@ -5,6 +5,9 @@
 
 #include "board/board.h"
 
+// The signed code of a FEN piece letter ("PRNBQK" white, "prnbqk" black), 0 for any other.
+int32_t piece_of_letter(char c);
+
 // Placement, side ("w"/"b"), castling field ("KQkq" or "-") and en-passant field, separated by
 // single spaces; no counters. The en-passant square is written after every double pawn step
 // of `last` (null for none; a last move with squares off the board gives "-"). Square codes

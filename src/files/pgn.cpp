@@ -1,11 +1,13 @@
 #include "files/pgn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "board/fen.h"
 #include "board/rules.h"
 #include "io/atomic_file.h"
 #include "io/console.h"
@@ -251,21 +253,9 @@ bool is_rank(char c) {
     return c >= '1' && c <= '8';
 }
 
+// The piece a move text names by its letter: R, N, B, Q or K (a pawn move names none).
 int piece_letter(char c) {
-    switch (c) {
-        case 'R':
-            return ROOK;
-        case 'N':
-            return KNIGHT;
-        case 'B':
-            return BISHOP;
-        case 'Q':
-            return QUEEN;
-        case 'K':
-            return KING;
-        default:
-            return 0;
-    }
+    return c == 'P' ? 0 : std::max(0, piece_of_letter(c));
 }
 
 bool is_result(const std::string& t) {

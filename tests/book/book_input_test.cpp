@@ -14,20 +14,19 @@
 #include "io/paths.h"
 #include "io/platform.h"
 #include "search/search.h"
+#include "support/test_files.h"
 
 namespace {
 
 // Loads `text` as the book file of a scratch folder.
 Book load_book_text(const std::string& text) {
-    char pattern[] = "/tmp/varnokin-bookin-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    set_work_path(dir + "/");
-    std::ofstream(book_file_name(), std::ios::binary) << text;
+    ScratchFolder folder("varnokin-bookin");
+    set_work_path(folder.dir);
+    write_file(book_file_name(), text);
     std::string err, out;
     console_capture(&err, &out);
     Book book = load_openings();
     console_capture(nullptr, nullptr);
-    std::filesystem::remove_all(dir);
     set_work_path("./");
     return book;
 }

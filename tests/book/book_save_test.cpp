@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "io/console.h"
 #include "io/paths.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -22,30 +23,19 @@ const std::string PREVIOUS =
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$main line\ne2e4{5} d2d4{3}\n#END#\n";
 
 struct BookFolder {
-    std::string dir;  // ends in "/"
+    ScratchFolder scratch{"varnokin-booksave"};
+    const std::string dir = scratch.dir;  // ends in "/"
     std::string err, out;
     BookFolder() {
-        char pattern[] = "/tmp/varnokin-booksave-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        dir = std::string(made ? made : "/tmp") + "/";
         set_work_path(dir);
-        std::ofstream(dir + "book.dat", std::ios::binary) << PREVIOUS;
+        write_file(dir + "book.dat", PREVIOUS);
         console_capture(&err, &out);
     }
     ~BookFolder() {
         console_capture(nullptr, nullptr);
         set_work_path("./");
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
     }
-    std::string book() const {
-        std::ifstream in(dir + "book.dat", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string book() const { return read_file(dir + "book.dat"); }
     size_t files() const {
         size_t n = 0;
         for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "io/platform.h"
 #include "search/movegen.h"
 #include "search/search.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -32,27 +33,15 @@ struct Capture {
 
 // A fresh working folder per test, removed afterwards.
 struct WorkDir {
-    std::string dir;
-    WorkDir() {
-        char pattern[] = "/tmp/varnokin-book-XXXXXX";
-        dir = mkdtemp(pattern);
-        set_work_path(dir + "/");
-    }
-    ~WorkDir() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
-        set_work_path("./");
-    }
+    ScratchFolder scratch{"varnokin-book"};
+    const std::string dir = scratch.dir.substr(0, scratch.dir.size() - 1);  // without the "/"
+    WorkDir() { set_work_path(dir + "/"); }
+    ~WorkDir() { set_work_path("./"); }
     std::string file(const std::string& name) const { return dir + "/" + name; }
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
+        write_file(file(name), text);
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read(const std::string& name) const { return read_file(file(name)); }
 };
 
 Book load_text(const WorkDir& wd, const std::string& text) {

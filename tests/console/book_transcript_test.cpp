@@ -10,18 +10,12 @@
 #include "book/book.h"
 #include "io/console.h"
 #include "io/paths.h"
+#include "support/test_files.h"
 #include "transcript.h"
 
 namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 Book shipped_book() {
     std::string err, out;

@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
 #include "transcript.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(EpdTranscript, TestListsTheSuitesScoresAndLogs) {
     WorkFolder work;

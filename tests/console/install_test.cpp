@@ -17,30 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Scratch {
-    std::string dir;
-    Scratch() {
-        char pattern[] = "/tmp/varnokin-install-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        dir = made ? made : "/tmp/varnokin-install-failed";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Finished {
     int status;  // exit status, -1 when killed or timed out
@@ -54,8 +35,8 @@ Finished run_command(const std::vector<std::string>& command, const std::string&
                      const std::string& input,
                      const std::vector<std::pair<std::string, std::string>>& set,
                      int timeout_seconds) {
-    Scratch streams;
-    const std::string in_file = streams.dir + "/in", out_file = streams.dir + "/out";
+    ScratchFolder streams("varnokin-run");
+    const std::string in_file = streams.dir + "in", out_file = streams.dir + "out";
     {
         std::ofstream in(in_file, std::ios::binary);
         in << input;
@@ -110,10 +91,10 @@ std::vector<std::string> tool_names() {
 TEST(Install, InstalledProgramFindsItsDataFromAnyFolderAndUninstallRemovesIt) {
     const std::string source = VARNOKIN_SOURCE_DIR;
     const std::string build = VARNOKIN_TOOLS_DIR;
-    Scratch scratch;
-    const std::string prefix = scratch.dir + "/prefix";
-    const std::string home = scratch.dir + "/home";
-    const std::string elsewhere = scratch.dir + "/elsewhere";
+    ScratchFolder scratch("varnokin-install");
+    const std::string prefix = scratch.dir + "prefix";
+    const std::string home = scratch.dir + "home";
+    const std::string elsewhere = scratch.dir + "elsewhere";
     fs::create_directories(home);
     fs::create_directories(elsewhere);
 

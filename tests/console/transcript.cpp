@@ -23,31 +23,14 @@ std::string default_data_folder() {
 }
 
 WorkFolder::WorkFolder(const std::string& source) {
-    std::string pattern = (fs::temp_directory_path() / "varnokin-work-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path = std::string(buf.data()) + "/";
     if (!source.empty())
         fs::copy(source, path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
-WorkFolder::~WorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
 }
 
 std::string typed(const std::vector<std::string>& lines) {
     std::string s;
     for (const std::string& l : lines) s += l + "\n";
     return s;
-}
-
-static std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 TranscriptResult run_varnokin(const std::vector<std::string>& args, const std::string& input,
@@ -107,8 +90,8 @@ TranscriptResult run_program(const std::vector<std::string>& args, const std::st
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (wstatus != -1 && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.out = slurp(out_file);
-    result.err = slurp(err_file);
+    result.out = read_file(out_file);
+    result.err = read_file(err_file);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "support/test_files.h"
 
 struct TranscriptResult {
     std::string out;  // standard output (version line, file-name dialogs)
@@ -21,11 +22,9 @@ std::string default_data_folder();
 // A temporary working folder filled with a copy of a data folder (every file and folder in
 // it); removed with everything in it when the value goes.
 struct WorkFolder {
-    std::string path;  // ends in "/"
+    ScratchFolder scratch{"varnokin-work"};
+    const std::string path = scratch.dir;  // ends in "/"
     explicit WorkFolder(const std::string& source = default_data_folder());
-    ~WorkFolder();
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
 };
 
 // The typed lines joined, each ending in a newline.

@@ -19,9 +19,7 @@
 namespace {
 
 using files_test::coord;
-using files_test::read_file;
 using files_test::Workspace;
-using files_test::write_file;
 
 // The processor clock as a counter: every reading is 20 ms later, so a search with a one-second
 // allowance stops after its first iterations whatever the machine's speed.

@@ -17,9 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using files_test::read_file;
 using files_test::Workspace;
-using files_test::write_file;
 
 void save_game() {
     Board bd = reset_board();

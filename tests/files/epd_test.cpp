@@ -11,6 +11,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #pragma GCC diagnostic pop
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "io/paths.h"
 #include "io/platform.h"
 #include "search/search.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -278,20 +281,10 @@ int no_shell(const char*) {
     return 0;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
 class EpdRun : public ::testing::Test {
   protected:
-    std::string folder;
+    std::optional<ScratchFolder> scratch;
+    std::string folder;  // the scratch folder, without its final "/"
     std::string old_cwd;
     Paths old_paths;
 
@@ -303,10 +296,9 @@ class EpdRun : public ::testing::Test {
             init_eval();
         }
         init_search();
-        char pattern[] = "/tmp/varnokin_epd_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(system(("mkdir -p " + folder + "/tests").c_str()), 0);
+        scratch.emplace("varnokin-epd");
+        folder = scratch->dir.substr(0, scratch->dir.size() - 1);
+        ASSERT_TRUE(std::filesystem::create_directory(folder + "/tests"));
         write_file(folder + "/tests/suite.epd",
                    read_file(std::string(VARNOKIN_SOURCE_DIR) + "/tests/fixtures/epd/suite.epd"));
         write_file(folder + "/tests/short.epd", "8/8/8/8 w - - a\n");
@@ -326,9 +318,7 @@ class EpdRun : public ::testing::Test {
         if (!old_cwd.empty()) {
             EXPECT_EQ(chdir(old_cwd.c_str()), 0);
         }
-        if (!folder.empty()) {
-            EXPECT_EQ(system(("rm -rf " + folder).c_str()), 0);
-        }
+        scratch.reset();
     }
 
     bool exists(const std::string& name) { return std::ifstream(folder + "/" + name).good(); }

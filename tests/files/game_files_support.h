@@ -18,6 +18,7 @@
 #include "io/input.h"
 #include "io/paths.h"
 #include "io/platform.h"
+#include "support/test_files.h"
 
 namespace files_test {
 
@@ -31,14 +32,11 @@ inline int record_shell(const char* command) {
 // A fresh working folder (with its games folder) for one test; the console is captured, the
 // shell only records the listing command, and everything is put back afterwards.
 struct Workspace {
-    std::string dir;
+    ScratchFolder scratch{"varnokin-files"};
+    const std::string dir = scratch.dir;  // ends in "/"
     std::string err, out;
 
     Workspace() {
-        char pattern[] = "/tmp/varnokin-files-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        dir = std::string(made ? made : "/tmp") + "/";
         std::filesystem::create_directory(dir + "games");
         set_work_path(dir);
         shell_commands.clear();
@@ -50,24 +48,10 @@ struct Workspace {
         platform_reset();
         input_from_stdin();
         set_work_path("./");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 };
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 inline std::string fixture(const std::string& name) {
     return std::string(VARNOKIN_SOURCE_DIR) + "/tests/fixtures/files/" + name;

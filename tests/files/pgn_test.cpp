@@ -10,10 +10,8 @@
 namespace {
 
 using files_test::fixture;
-using files_test::read_file;
 using files_test::short_fen;
 using files_test::Workspace;
-using files_test::write_file;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -11,9 +11,7 @@
 namespace {
 
 using files_test::coord;
-using files_test::read_file;
 using files_test::Workspace;
-using files_test::write_file;
 
 // A game at move 3 with Black to move: five half-moves, with castling, en passant, promotion
 // and capture fields that differ from each other so a swapped field shows.

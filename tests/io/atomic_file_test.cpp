@@ -12,37 +12,11 @@
 #include <string>
 
 #include "file_size_limit.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-    std::string dir;
-    Folder() {
-        char pattern[] = "/tmp/varnokin-atomic-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        dir = std::string(made ? made : "/tmp") + "/";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 size_t entries(const std::string& dir) {
     size_t n = 0;
@@ -56,7 +30,7 @@ size_t entries(const std::string& dir) {
 const std::string long_text(20000, 'x');
 
 TEST(AtomicFile, CommitReplacesTheFileAndLeavesNoTemporaryFile) {
-    Folder f;
+    ScratchFolder f("varnokin-atomic");
     const std::string path = f.dir + "book.dat";
     write_file(path, "old text\n");
     chmod(path.c_str(), 0640);
@@ -75,7 +49,7 @@ TEST(AtomicFile, CommitReplacesTheFileAndLeavesNoTemporaryFile) {
 }
 
 TEST(AtomicFile, NewFileIsCreatedWithTheUsualPermissions) {
-    Folder f;
+    ScratchFolder f("varnokin-atomic");
     const std::string path = f.dir + "game.chs";
     mode_t mask = umask(022);
     AtomicFile af;
@@ -89,7 +63,7 @@ TEST(AtomicFile, NewFileIsCreatedWithTheUsualPermissions) {
 }
 
 TEST(AtomicFile, FailedWritesKeepThePreviousFile) {
-    Folder f;
+    ScratchFolder f("varnokin-atomic");
     const std::string path = f.dir + "book.dat";
     write_file(path, "previous book\n");
 
@@ -126,7 +100,7 @@ TEST(AtomicFile, FailedWritesKeepThePreviousFile) {
 }
 
 TEST(AtomicFile, AbandonedOrUnwoundWritesKeepThePreviousFile) {
-    Folder f;
+    ScratchFolder f("varnokin-atomic");
     const std::string path = f.dir + "out.ann";
     write_file(path, "previous\n");
     {
@@ -147,7 +121,7 @@ TEST(AtomicFile, AbandonedOrUnwoundWritesKeepThePreviousFile) {
 }
 
 TEST(AtomicFile, SymbolicLinkStaysAndItsFileIsReplaced) {
-    Folder f;
+    ScratchFolder f("varnokin-atomic");
     fs::create_directory(f.dir + "real");
     const std::string real = f.dir + "real/book.dat";
     write_file(real, "old\n");

@@ -458,3 +458,21 @@ int pawn_path_clear(const Board& bd, int x, int y, int step) {
         if (abs_code(at(bd, x, r)) == PAWN) return 0;
     return 1;
 }
+
+std::string unplayable_reason(const int32_t squares[64], int side) {
+    int kings[2] = {0, 0}, pieces[2] = {0, 0};
+    for (int i = 0; i < 64; i++) {
+        int p = squares[i];
+        if (p == 0) continue;
+        int s = p > 0 ? 0 : 1;
+        pieces[s]++;
+        if (p == KING || p == -KING) kings[s]++;
+        if ((p == PAWN || p == -PAWN) && (i < 8 || i >= 56))
+            return "Pawn on the First or Last Rank";
+    }
+    if (kings[0] != 1 || kings[1] != 1) return "Each Side Needs Exactly One King";
+    if (pieces[0] > 16 || pieces[1] > 16) return "More Than 16 Pieces of One Side";
+    Board bd = board_from_squares(squares);
+    if (in_check(bd, 3 - side)) return "The Side Not to Move is in Check";
+    return "";
+}

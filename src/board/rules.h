@@ -2,6 +2,8 @@
 // fields and piece counts are right, and returns the board as it found it.
 #pragma once
 
+#include <string>
+
 #include "board/board.h"
 
 // 0 when the side's king is not attacked, else the magnitude of an attacking piece (pawns
@@ -45,3 +47,9 @@ int mating_material(const Board& bd, int side, int a, int b);
 
 // Whether no pawn stands ahead on file x from row y in direction step (+1 or -1).
 int pawn_path_clear(const Board& bd, int x, int y, int step);
+
+// Why the rules cannot play from these squares with `side` to move (empty when they can):
+// not exactly one king per side, a pawn on the first or last rank, more than 16 pieces of a
+// side, or the side not to move in check. Every way a position enters the program (typed FEN,
+// the engine protocol, saved and imported games, EPD lines, the book) is held to this.
+std::string unplayable_reason(const int32_t squares[64], int side);

@@ -404,15 +404,8 @@ LineResult read_game_line(const std::string& line, int& count) {
 
 // ---- SELFTEST ----
 
-bool studiable(Board& bd, int side) {
-    int kings[2] = {0, 0};
-    for (int sq = 0; sq < 64; sq++) {
-        const int32_t code = bd.squares[sq];
-        if (code == KING) kings[0]++;
-        if (code == -KING) kings[1]++;
-        if ((code == PAWN || code == -PAWN) && (sq < 8 || sq >= 56)) return false;
-    }
-    return kings[0] == 1 && kings[1] == 1 && in_check(bd, 3 - side) == 0;
+bool studiable(const Board& bd, int side) {
+    return unplayable_reason(bd.squares, side).empty();
 }
 
 int64_t total_weight(const BookEntry& e) {

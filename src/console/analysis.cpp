@@ -10,7 +10,6 @@
 #include "board/rules.h"
 #include "book/book.h"
 #include "console/computer.h"
-#include "console/fencmd.h"
 #include "console/game.h"
 #include "eval/eval.h"
 #include "eval/squares.h"

@@ -10,7 +10,6 @@
 #include "book/book.h"
 #include "console/computer.h"
 #include "console/entry.h"
-#include "console/fencmd.h"
 #include "console/game.h"
 #include "console/settings.h"
 #include "io/console.h"

@@ -303,24 +303,22 @@ static bool placement_well_formed(const std::string& placement) {
     return row == 7 && column == 8;
 }
 
-// A position the search can take: one king a side, no pawn on the first or last rank, no more
-// pieces than a game can produce (so no move list overflows), and the side not to move not in
-// check.
-static bool position_playable(Board& bd, int side) {
+// A position the rules can play (as everywhere), and, since a suite is a list of game
+// positions, no more pieces than a game can produce.
+static bool position_playable(const Board& bd, int side) {
+    if (!unplayable_reason(bd.squares, side).empty()) return false;
     int count[2][7] = {};
     for (int sq = 0; sq < 64; sq++) {
         int code = bd.squares[sq];
-        if (code == 0) continue;
-        count[code > 0 ? 0 : 1][std::abs(code)]++;
-        if (std::abs(code) == PAWN && (sq < 8 || sq >= 56)) return false;
+        if (code != 0) count[code > 0 ? 0 : 1][std::abs(code)]++;
     }
     for (auto& c : count) {
-        if (c[KING] != 1 || c[PAWN] > 8) return false;
+        if (c[PAWN] > 8) return false;
         int promoted = std::max(0, c[QUEEN] - 1) + std::max(0, c[ROOK] - 2) +
                        std::max(0, c[KNIGHT] - 2) + std::max(0, c[BISHOP] - 2);
         if (promoted > 8 - c[PAWN]) return false;
     }
-    return in_check(bd, 3 - side) == 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,6 +92,10 @@ constexpr int64_t SECONDS_PER_READING = 30;
 constexpr int64_t CLOCK_READINGS = 20000;
 // The same for a command-line session, where the computer may play both sides from the start.
 constexpr int64_t CMDLINE_CLOCK_READINGS = 12;
+// Search nodes one input may take, counted at the clock readings. The search polls the clock
+// only now and then (at the first plies, and every 1024 quiescence nodes), so under a long time
+// limit each reading can stand for a large tree; this bounds the work itself.
+constexpr int64_t SESSION_NODES = 300000;
 // Computer moves one loop session may make.
 constexpr int COMPUTER_MOVES = 4;
 // Lines one loop session may dispatch.
@@ -106,7 +110,9 @@ struct Harness {
     std::string out;   // standard-output text of the current input
     int64_t clock_readings = 0;
     int64_t clock_limit = 0;
-    int32_t depth_cap = 0;  // the computer's search depth and quiescence depth at most
+    int64_t nodes_spent = 0;  // search nodes of the iterations already over
+    int64_t nodes_seen = 0;   // the node count of the running iteration at the last reading
+    int32_t depth_cap = 0;    // the computer's search depth and quiescence depth at most
     int32_t quiescence_cap = 0;
     int env_mode = 0;  // 0 the folder, 1 unset, 2 a path too long to take
     std::string long_path;
@@ -129,6 +135,10 @@ int64_t fixed_wall() {
 int64_t fast_cpu() {
     int64_t n = ++harness.clock_readings;
     if (n > harness.clock_limit) throw SessionBudget{};
+    // Each iteration counts its nodes from 0.
+    if (search.nodes < harness.nodes_seen) harness.nodes_spent += harness.nodes_seen;
+    harness.nodes_seen = search.nodes;
+    if (harness.nodes_spent + harness.nodes_seen > SESSION_NODES) throw SessionBudget{};
     return n * SECONDS_PER_READING * 1000000;
 }
 
@@ -250,6 +260,8 @@ void begin_input(bool restore_files) {
     setup();
     harness.clock_readings = 0;
     harness.clock_limit = CLOCK_READINGS;
+    harness.nodes_spent = 0;
+    harness.nodes_seen = 0;
     // Sessions play a few moves to see that the game goes on: the shallowest search does (the
     // search itself is exercised by the soak games).
     harness.depth_cap = 2;

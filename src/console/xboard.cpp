@@ -218,7 +218,11 @@ void protover(const std::string& argument) {
     int64_t n = 0;
     if (!whole_number(argument, n) || n < 2) return;
     if (!console.xboard_mode) enter_xboard_mode();
+    // The second version's game begins here: UNDO and REMOVE replay it from this position,
+    // whatever the console set up before (a FEN position, a loaded game).
+    const bool begins = !second_version();
     console.protocol_version = held(n);
+    if (begins) record_start();
     console.to_stdout = 1;
     print_features();
 }
@@ -330,6 +334,13 @@ bool setboard(const std::string& text) {
 void take_back(int n) {
     int target = current_half_move() - n;
     if (target < xboard.start_half) return;
+    // Only moves played since the start can be replayed (an empty entry has no squares).
+    for (int k = xboard.start_half; k < target; k++) {
+        const Move& mv = history[k];
+        if (mv.fx < 0 || mv.fx > 7 || mv.fy < 0 || mv.fy > 7 || mv.tx < 0 || mv.tx > 7 ||
+            mv.ty < 0 || mv.ty > 7)
+            return;
+    }
     memcpy(game.squares, xboard.start_squares, sizeof game.squares);
     for (int i = 0; i < 4; i++) game.castle[i] = xboard.start_castle[i];
     game.side_to_move = xboard.start_side;

@@ -18,6 +18,7 @@
 #include "eval/eval.h"
 #include "expect.h"
 #include "io/console.h"
+#include "io/input.h"
 #include "io/paths.h"
 #include "io/platform.h"
 #include "search/movegen.h"
@@ -493,6 +494,27 @@ TEST(XboardSecondVersion, RemoveAndUndoRestoreSquaresAndRights) {
     e.say("usermove e1g1");
     EXPECT_EQ(e.say("undo"), "");
     EXPECT_EQ(fen_now(), before);
+}
+
+// A position the console set up before the engine protocol began is where its game starts:
+// take-backs replay from it, and stop there.
+TEST(XboardSecondVersion, TakeBacksStopAtAPositionTheConsoleSetUp) {
+    Engine e;
+    input_from_string("4k3/8/8/8/8/8/4P3/4K3 b -\n");
+    e.say("fen");
+    input_from_string("");
+    const std::string start = fen_now();
+    ASSERT_EQ(start, "4k3/8/8/8/8/8/4P3/4K3 b - -");
+    e.v2();
+    e.say("force");
+    EXPECT_EQ(e.say("usermove e8d7"), "");
+    EXPECT_EQ(e.say("usermove e2e4"), "");
+    EXPECT_EQ(e.say("remove"), "");
+    EXPECT_EQ(fen_now(), start);
+    EXPECT_EQ(e.say("undo"), "");
+    EXPECT_EQ(fen_now(), start);
+    EXPECT_EQ(e.say("usermove e8f7"), "");
+    EXPECT_EQ(fen_now(), "8/5k2/8/8/8/8/4P3/4K3 w - -");
 }
 
 TEST(XboardSecondVersion, PromotionNeedsItsLetter) {

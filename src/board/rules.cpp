@@ -37,10 +37,6 @@ inline int32_t sign_of(int side) {
     return side == WHITE ? 1 : -1;
 }
 
-inline bool move_on_board(const Move& mv) {
-    return on_board(mv.fx, mv.fy) && on_board(mv.tx, mv.ty);
-}
-
 inline bool king_on_board(const Board& bd, int side) {
     return on_board(bd.king[side - 1].x, bd.king[side - 1].y);
 }
@@ -475,4 +471,8 @@ std::string unplayable_reason(const int32_t squares[64], int side) {
     Board bd = board_from_squares(squares);
     if (in_check(bd, 3 - side)) return "The Side Not to Move is in Check";
     return "";
+}
+
+bool move_on_board(const Move& mv) {
+    return on_board(mv.fx, mv.fy) && on_board(mv.tx, mv.ty);
 }

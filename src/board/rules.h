@@ -48,6 +48,9 @@ int mating_material(const Board& bd, int side, int a, int b);
 // Whether no pawn stands ahead on file x from row y in direction step (+1 or -1).
 int pawn_path_clear(const Board& bd, int x, int y, int step);
 
+// Whether both squares of a move lie on the board (an empty history entry has none).
+bool move_on_board(const Move& mv);
+
 // Why the rules cannot play from these squares with `side` to move (empty when they can):
 // not exactly one king per side, a pawn on the first or last rank, more than 16 pieces of a
 // side, or the side not to move in check. Every way a position enters the program (typed FEN,

@@ -149,9 +149,7 @@ static bool moves_reach_position(const GameRecord& rec) {
     for (int i = 0; i < half_moves; i++) {
         Move m = history[i];
         int side = i % 2 == 0 ? WHITE : BLACK;
-        if (m.fx < 0 || m.fx > 7 || m.fy < 0 || m.fy > 7 || m.tx < 0 || m.tx > 7 || m.ty < 0 ||
-            m.ty > 7)
-            return false;
+        if (!move_on_board(m)) return false;
         int piece = bd.squares[m.fy * 8 + m.fx];
         if (piece == 0 || (piece > 0) != (side == WHITE)) return false;
         make_move(bd, m, side);
@@ -169,9 +167,7 @@ static bool moves_take_back(const GameRecord& rec) {
         const Move& m = history[i];
         int side = i % 2 == 0 ? WHITE : BLACK;
         if (i == 0 && m.fx == -1) break;  // a set-up position with Black to move
-        if (m.fx < 0 || m.fx > 7 || m.fy < 0 || m.fy > 7 || m.tx < 0 || m.tx > 7 || m.ty < 0 ||
-            m.ty > 7)
-            return false;
+        if (!move_on_board(m)) return false;
         int piece = bd.squares[m.ty * 8 + m.tx];
         if (piece == 0 || (piece > 0) != (side == WHITE)) return false;
         unmake_move(bd, m, side);

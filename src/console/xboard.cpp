@@ -335,12 +335,8 @@ void take_back(int n) {
     int target = current_half_move() - n;
     if (target < xboard.start_half) return;
     // Only moves played since the start can be replayed (an empty entry has no squares).
-    for (int k = xboard.start_half; k < target; k++) {
-        const Move& mv = history[k];
-        if (mv.fx < 0 || mv.fx > 7 || mv.fy < 0 || mv.fy > 7 || mv.tx < 0 || mv.tx > 7 ||
-            mv.ty < 0 || mv.ty > 7)
-            return;
-    }
+    for (int k = xboard.start_half; k < target; k++)
+        if (!move_on_board(history[k])) return;
     memcpy(game.squares, xboard.start_squares, sizeof game.squares);
     for (int i = 0; i < 4; i++) game.castle[i] = xboard.start_castle[i];
     game.side_to_move = xboard.start_side;

@@ -30,10 +30,6 @@ static bool on_board(int x, int y) {
     return x >= 0 && x < 8 && y >= 0 && y < 8;
 }
 
-static bool move_on_board(const Move& mv) {
-    return on_board(mv.fx, mv.fy) && on_board(mv.tx, mv.ty);
-}
-
 static char file_char(int x) {
     return static_cast<char>('a' + x);
 }

@@ -6,6 +6,11 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR   ?= $(CURDIR)/$(BUILD)/run
 PREFIX    ?= /usr/local
 
+# make test and CI stop on any compiler warning; a plain build only reports them (and keeps
+# the folder's setting, so that make run after make test rebuilds nothing).
+WERROR ?=
+WERROR_OPTION = $(if $(WERROR),-DVARNOKIN_WERROR=$(WERROR))
+
 SOURCES = $(shell find src tests tools -name '*.cpp' -o -name '*.h' | grep -v '^tests/fuzz/corpus')
 
 .PHONY: all build sanitize run test format format-check deps clean install uninstall
@@ -16,12 +21,12 @@ deps:
 	@sh tools/ensure-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNOKIN_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	  $(WERROR_OPTION) -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # The program plays in a folder of the user's own, filled from data/ on first use, so that
@@ -37,6 +42,7 @@ format:
 format-check:
 	@clang-format --dry-run -Werror $(SOURCES)
 
+test: WERROR = ON
 test: deps format-check build sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)

@@ -74,24 +74,24 @@ bool begin_turn() {
     rebuild_working_board();
     charge_clock_at_turn();
     int side = game.side_to_move;
-    bool xboard = console.xboard_mode != 0;
-    if (!xboard) con_printf("\n[%d]%s", game.move_number, side == WHITE ? "W" : "B");
+    bool engine_mode = console.xboard_mode != 0;
+    if (!engine_mode) con_printf("\n[%d]%s", game.move_number, side == WHITE ? "W" : "B");
     int epx, epy;
     en_passant_square(epx, epy);
     bool check = in_check(boards.work, side) != 0;
     bool stuck = no_legal_move(side, boards.work, -1, epx, epy) == 1;
     if (stuck) {
-        if (!xboard) con_write(check ? "#" : "$");
+        if (!engine_mode) con_write(check ? "#" : "$");
         game.game_status = check ? STATUS_MATED : STATUS_STALEMATE;
         game.automoves = 0;
         game.computer_side = 0;
     } else if (check) {
-        if (!xboard) con_write("+");
+        if (!engine_mode) con_write("+");
         game.game_status = STATUS_CHECK;
     } else {
         game.game_status = STATUS_NORMAL;
     }
-    if (!xboard) con_write(":>");
+    if (!engine_mode) con_write(":>");
     if (game.computer_may_move == 1 && (game.computer_side == 3 || game.computer_side == side))
         return true;
     return game.automoves > 0;

@@ -84,8 +84,8 @@ std::vector<const char*> target_names() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(target_names()),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param);
                          });
 
 }  // namespace

@@ -43,8 +43,11 @@ format-check:
 	@clang-format --dry-run -Werror $(SOURCES)
 
 test: WERROR = ON
+# The bench's node total is checked against the commit log once, in the build without
+# sanitizers (tests/bench_signature.sh says what to do when they differ).
 test: deps format-check build sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@sh tests/bench_signature.sh $(BUILD)/varnokin-bench $(CURDIR)
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # The shipped opening book, rebuilt from the opening lines of the shared data (data/book.md).

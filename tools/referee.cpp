@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
@@ -279,16 +280,7 @@ void play(Position& pos, const Move& mv) {
     int piece = pos.bd.squares[from];
     bool capture = mv.ep != 0 || (mv.castle == 0 && pos.bd.squares[to] != 0);
     bool pawn = piece == PAWN || piece == -PAWN;
-    if (mv.castle || piece == KING || piece == -KING) {
-        pos.castle[side == WHITE ? 0 : 2] = 0;
-        pos.castle[side == WHITE ? 1 : 3] = 0;
-    }
-    for (int sq : {from, to}) {
-        if (sq == 63) pos.castle[0] = 0;
-        if (sq == 56) pos.castle[1] = 0;
-        if (sq == 7) pos.castle[2] = 0;
-        if (sq == 0) pos.castle[3] = 0;
-    }
+    update_castling_rights(pos.castle, mv, side);
     pos.bd = do_move(pos.bd, mv, side);
     pos.last = mv;
     pos.has_last = true;

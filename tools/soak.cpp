@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
@@ -164,18 +165,7 @@ void play(Position& p, const Move& mv) {
     const int target = piece_at(p, mv.tx, mv.ty);
     const bool irreversible =
         mv.castle != 0 || mv.ep != 0 || piece == PAWN || piece == -PAWN || target != 0;
-    const int base = p.side == WHITE ? 0 : 2;
-    if (mv.castle != 0 || piece == KING || piece == -KING) p.castle[base] = p.castle[base + 1] = 0;
-    auto corner = [&](int x, int y) {
-        if (x == 0 && y == 7) p.castle[1] = 0;
-        if (x == 7 && y == 7) p.castle[0] = 0;
-        if (x == 0 && y == 0) p.castle[3] = 0;
-        if (x == 7 && y == 0) p.castle[2] = 0;
-    };
-    if (mv.castle == 0) {
-        corner(mv.fx, mv.fy);
-        corner(mv.tx, mv.ty);
-    }
+    update_castling_rights(p.castle, mv, p.side);
     Move m = mv;
     make_move(p.bd, m, p.side);
     p.last = m;

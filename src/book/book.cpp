@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
@@ -318,9 +319,8 @@ void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
         }
         comment += ' ';
         comment += short_move_text(bd, m);
-        const Board before = bd;
         make_move(bd, m, side);
-        update_castling(castle, before, m, side);
+        update_castling_rights(castle, m, side);
         previous = m;
         last = &previous;
     }
@@ -441,10 +441,9 @@ void study_entry(const BookEntry& e, int number, int32_t seconds) {
     ctx.side = side;
     ctx.skill = 12;
     ctx.quiesce_base = 1;
-    ctx.castle_wk = rest.find('K') != std::string::npos;
-    ctx.castle_wq = rest.find('Q') != std::string::npos;
-    ctx.castle_bk = rest.find('k') != std::string::npos;
-    ctx.castle_bq = rest.find('q') != std::string::npos;
+    int32_t rights[4];
+    castling_rights_from_fen(rights, e.fen, bd.squares);
+    set_context_castling(ctx, rights);
     ctx.last_move = nullptr;
     ctx.white_points = side_points(bd, WHITE);
     ctx.black_points = side_points(bd, BLACK);
@@ -493,24 +492,6 @@ std::string short_move_text(const Board& bd, const Move& m) {
     text += static_cast<char>('a' + m.tx);
     text += static_cast<char>('8' - m.ty);
     return text;
-}
-
-// Castling rights after the move: king moves and castling clear both of the side's rights, a
-// rook leaving its corner clears that wing's. A rook captured on its corner changes nothing,
-// as at the console prompt, so the texts agree with the game's (engine mode also ends the
-// right of a rook taken on its corner; such a game is learned under the console's texts).
-void update_castling(int32_t castle[4], const Board& before, const Move& m, int side) {
-    const int base = side == WHITE ? 0 : 2;
-    const int row = side == WHITE ? 7 : 0;
-    const int32_t piece = before.squares[m.fy * 8 + m.fx];
-    const int32_t kind = piece < 0 ? -piece : piece;
-    if (m.castle != 0 || kind == KING) {
-        castle[base] = 0;
-        castle[base + 1] = 0;
-    } else if (kind == ROOK && m.fy == row) {
-        if (m.fx == 0) castle[base + 1] = 0;
-        if (m.fx == 7) castle[base] = 0;
-    }
 }
 
 std::string book_file_name() {

@@ -48,10 +48,6 @@ int book_move_status(const Board& bd, int side, const int32_t castle[4], const M
 // write it: "e4", "Nxf3", "exd5", "0-0".
 std::string short_move_text(const Board& bd, const Move& m);
 
-// Castling rights after `m` by `side` on the board `before` it: king moves and castling clear
-// both of the side's rights, a rook leaving its corner clears that wing's.
-void update_castling(int32_t castle[4], const Board& before, const Move& m, int side);
-
 // Replays the game in `history` from the initial position into the book. mode 0: after a won
 // game (messages, save); mode 1: bulk learning for SCANBOOK (both sides, silent, no save).
 void learn_opening(int loser, int moves, Book& book, int mode);

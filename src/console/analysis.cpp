@@ -203,10 +203,17 @@ void load_command() {
     game.quiescence_depth = rec->quiescence_depth;
     game.search_depth = rec->search_depth;
     game.learnable = rec->learnable == 1 ? 1 : 0;
-    if (game.learnable && !moves_reach_position(*rec)) {
+    const bool from_start = moves_reach_position(*rec);
+    if (game.learnable && !from_start) {
         con_write("Saved moves do not lead to the position - the game will not be learned!\n");
         game.learnable = 0;
     }
+    // Take-backs recompute the castling rights from where the moves begin: the initial
+    // position when they lead from it, else only the saved rights are known.
+    if (from_start)
+        start_from_initial_position();
+    else
+        mark_game_start();
 }
 
 void import_command() {
@@ -216,6 +223,7 @@ void import_command() {
         return;
     }
     take_position(*rec);
+    start_from_initial_position();
     game.learnable = 1;
     game.quiescence_depth = 1;
     game.auto_move = 0;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/poslist.h"
 #include "board/rules.h"
@@ -30,10 +31,7 @@ void fill_root_context() {
     ctx.white_points = points_of(game.squares, WHITE);
     ctx.black_points = points_of(game.squares, BLACK);
     ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.castle_wk = game.castle[CASTLE_WK];
-    ctx.castle_wq = game.castle[CASTLE_WQ];
-    ctx.castle_bk = game.castle[CASTLE_BK];
-    ctx.castle_bq = game.castle[CASTLE_BQ];
+    set_context_castling(ctx, game.castle);
     const Move* last = last_history_move();
     ctx.last_move = last && last->fx >= 0 ? last : nullptr;
     ctx.spare1 = 0;
@@ -50,24 +48,8 @@ static bool on_board(int v) {
 // Plays the chosen move for the side to move: rights, squares, history, announcements.
 static void play_computer_move(const Move& mv) {
     int side = game.side_to_move;
-    int ks = side == WHITE ? CASTLE_WK : CASTLE_BK;
-    int qs = side == WHITE ? CASTLE_WQ : CASTLE_BQ;
     int from = mv.fy * 8 + mv.fx;
-    if (mv.castle || from == (side == WHITE ? 60 : 4)) {
-        game.castle[ks] = 0;
-        game.castle[qs] = 0;
-    }
-    if (!mv.castle) {
-        // In engine mode a move onto a corner (a capture of the rook there) ends that right as
-        // well: a GUI forfeits a game for an illegal castling.
-        int to = mv.ty * 8 + mv.tx;
-        for (int corner : {from, console.xboard_mode ? to : from}) {
-            if (corner == 56) game.castle[CASTLE_WQ] = 0;
-            if (corner == 63) game.castle[CASTLE_WK] = 0;
-            if (corner == 0) game.castle[CASTLE_BQ] = 0;
-            if (corner == 7) game.castle[CASTLE_BK] = 0;
-        }
-    }
+    update_castling_rights(game.castle, mv, side);
     Move entry{};
     entry.fx = mv.fx;
     entry.fy = mv.fy;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/poslist.h"
 #include "board/rules.h"
@@ -66,8 +67,7 @@ void castle_command(int wing) {
         sq[3] = rook;
     }
     write_history(4, row, to, row, wing, 0, 0, 0);
-    game.castle[ks] = 0;
-    game.castle[qs] = 0;
+    update_castling_rights(game.castle, history[current_half_move()], side);
     if (side == WHITE && console.xboard_mode) game.computer_may_move = 1;
     pass_turn();
     rebuild_working_board();
@@ -266,30 +266,7 @@ void typed_move(const std::string& line) {
     game.squares[fy * 8 + fx] = 0;
     if (mv.ep) game.squares[fy * 8 + tx] = 0;
 
-    // A rook leaving the a- or h-file ends that wing's right, unless the wing's own rook still
-    // stands on its corner: moving a second rook along the file must not forbid a castling
-    // that is legal (an engine would then refuse the GUI's castling move).
-    if (piece == sign * ROOK) {
-        const int corner_row = side == WHITE ? 7 : 0;
-        if (fx == 0 && game.squares[corner_row * 8] != piece)
-            game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
-        if (fx == 7 && game.squares[corner_row * 8 + 7] != piece)
-            game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
-    }
-    // In engine mode a capture on a corner also ends the right of the rook taken there: a
-    // rook arriving on that corner later must not make castling look legal, since a GUI
-    // forfeits a game for an illegal move. (The console keeps its rule: only the rook's and
-    // the king's own moves end a right.)
-    if (console.xboard_mode && captured == -sign * ROOK) {
-        if (tx == 0 && ty == (side == WHITE ? 0 : 7))
-            game.castle[side == WHITE ? CASTLE_BQ : CASTLE_WQ] = 0;
-        if (tx == 7 && ty == (side == WHITE ? 0 : 7))
-            game.castle[side == WHITE ? CASTLE_BK : CASTLE_WK] = 0;
-    }
-    if (piece == sign * KING) {
-        game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
-        game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
-    }
+    update_castling_rights(game.castle, mv, side);
     write_history(fx, fy, tx, ty, 0, mv.ep, last_row ? mv.promotion : 0, captured);
     if (console.xboard_mode) game.computer_may_move = 1;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
 #include "console/game.h"
@@ -29,10 +30,7 @@ void fen_command() {
         return;
     }
     memcpy(game.squares, bd.squares, sizeof game.squares);
-    game.castle[CASTLE_WK] = rights.find('K') != std::string::npos;
-    game.castle[CASTLE_WQ] = rights.find('Q') != std::string::npos;
-    game.castle[CASTLE_BK] = rights.find('k') != std::string::npos;
-    game.castle[CASTLE_BQ] = rights.find('q') != std::string::npos;
+    castling_rights_from_text(game.castle, rights, game.squares);
     game.learnable = 0;
     game.move_number = 1;
     game.white_clock = 300;
@@ -43,6 +41,7 @@ void fen_command() {
         history[0] = Move{};
         history[0].fx = -1;
     }
+    mark_game_start();
 }
 
 void dfen_command() {

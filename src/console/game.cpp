@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "board/castling.h"
 #include "console/xboard.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -41,6 +42,7 @@ void reset_game_state() {
     game.game_status = STATUS_NORMAL;
     game.book = Book();
     for (Move& m : history) m = Move{};
+    mark_game_start();
     boards = GameBoards();
     rebuild_working_board();
     reset_xboard_state();
@@ -58,6 +60,7 @@ void new_game() {
     game.side_to_move = WHITE;
     game.move_number = 1;
     game.search_depth = 5;
+    mark_game_start();
     if (console.xboard_mode) {
         game.computer_may_move = 1;
         game.computer_side = 2;
@@ -78,6 +81,22 @@ const Move* last_history_move() {
     int k = history_index(game.move_number, game.side_to_move);
     if (k < 0 || k >= HISTORY_SIZE) return nullptr;
     return &history[k];
+}
+
+void mark_game_start() {
+    for (int i = 0; i < 4; i++) game.start_castle[i] = game.castle[i];
+    game.start_half_move = current_half_move();
+}
+
+void start_from_initial_position() {
+    for (int32_t& c : game.start_castle) c = 1;
+    game.start_half_move = 0;
+}
+
+void restore_castling(int half_move) {
+    for (int i = 0; i < 4; i++) game.castle[i] = game.start_castle[i];
+    for (int k = game.start_half_move; k < half_move && k < HISTORY_SIZE; k++)
+        update_castling_rights(game.castle, history[k], k % 2 == 0 ? WHITE : BLACK);
 }
 
 void pass_turn() {

@@ -25,6 +25,8 @@ struct GameState {
     int32_t side_to_move;
     int32_t move_number;       // full move about to be played
     int32_t castle[4];         // castle_wk, castle_wq, castle_bk, castle_bq
+    int32_t start_castle[4];   // the rights where the recorded moves begin
+    int32_t start_half_move;   // the half-move index of that position
     int32_t computer_side;     // 0 none, 1 white, 2 black, 3 both
     int32_t search_depth;      // minimum depth of the computer's search
     int32_t quiescence_depth;  // minimum quiescence depth
@@ -79,6 +81,16 @@ void rebuild_working_board();
 // history move before the current position (null when white is to move at move 1).
 int current_half_move();
 const Move* last_history_move();
+
+// The recorded moves begin at the current position, with its castling rights.
+void mark_game_start();
+
+// The recorded moves begin at the initial position (all four rights, half-move 0).
+void start_from_initial_position();
+
+// The castling rights of the position before history entry `half_move` (at or after the
+// start): the start's rights, less those the recorded moves since have ended.
+void restore_castling(int half_move);
 
 // After a move by the side to move: the other side is to move, and after black's move the
 // move number goes up.

@@ -44,6 +44,7 @@ static void walk_back_to(int move, int side) {
         game.side_to_move = mover;
     }
     memcpy(game.squares, boards.work.squares, sizeof game.squares);
+    restore_castling(current_half_move());
     print_board(boards.work);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/rules.h"
@@ -241,15 +242,6 @@ void level(const std::vector<std::string>& w) {
     xboard.clock_known = 1;
 }
 
-// The castling rights a position can really have: king and rook still on their squares.
-void keep_possible_rights() {
-    const int32_t* sq = game.squares;
-    if (sq[60] != KING || sq[63] != ROOK) game.castle[CASTLE_WK] = 0;
-    if (sq[60] != KING || sq[56] != ROOK) game.castle[CASTLE_WQ] = 0;
-    if (sq[4] != -KING || sq[7] != -ROOK) game.castle[CASTLE_BK] = 0;
-    if (sq[4] != -KING || sq[0] != -ROOK) game.castle[CASTLE_BQ] = 0;
-}
-
 // The placement field, strictly: eight ranks of eight squares, piece letters and digits.
 bool strict_placement(const std::string& field) {
     int rank = 0, file = 0;
@@ -294,11 +286,7 @@ bool setboard(const std::string& text) {
     if (!unplayable_reason(bd.squares, side).empty()) return false;
 
     memcpy(game.squares, bd.squares, sizeof game.squares);
-    game.castle[CASTLE_WK] = rights.find('K') != std::string::npos;
-    game.castle[CASTLE_WQ] = rights.find('Q') != std::string::npos;
-    game.castle[CASTLE_BK] = rights.find('k') != std::string::npos;
-    game.castle[CASTLE_BQ] = rights.find('q') != std::string::npos;
-    keep_possible_rights();
+    castling_rights_from_text(game.castle, rights, game.squares);
     game.side_to_move = side;
     game.move_number = static_cast<int32_t>(fullmove);
     game.learnable = 0;
@@ -326,6 +314,7 @@ bool setboard(const std::string& text) {
     }
     rebuild_working_board();
     record_start();
+    mark_game_start();
     return true;
 }
 
@@ -345,18 +334,7 @@ void take_back(int n) {
     for (int k = xboard.start_half; k < target; k++) {
         const Move& mv = history[k];
         int side = game.side_to_move;
-        int from = mv.fy * 8 + mv.fx, to = mv.ty * 8 + mv.tx;
-        int piece = bd.squares[from];
-        if (mv.castle || piece == KING || piece == -KING) {
-            game.castle[side == WHITE ? CASTLE_WK : CASTLE_BK] = 0;
-            game.castle[side == WHITE ? CASTLE_WQ : CASTLE_BQ] = 0;
-        }
-        for (int corner : {from, to}) {
-            if (corner == 63) game.castle[CASTLE_WK] = 0;
-            if (corner == 56) game.castle[CASTLE_WQ] = 0;
-            if (corner == 7) game.castle[CASTLE_BK] = 0;
-            if (corner == 0) game.castle[CASTLE_BQ] = 0;
-        }
+        update_castling_rights(game.castle, mv, side);
         bd = do_move(bd, mv, side);
         pass_turn();
     }

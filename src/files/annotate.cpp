@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/poslist.h"
@@ -117,15 +118,7 @@ void prepare_search(Replay& r, int seconds) {
 
 void play_move(Replay& r, Move mv) {
     make_move(r.bd, mv, r.side);
-    int base = r.side == WHITE ? 0 : 2;
-    int on_to = r.bd.squares[mv.ty * 8 + mv.tx];
-    if (mv.castle != 0) r.castle[base] = r.castle[base + 1] = 0;
-    if (on_to == KING) r.castle[0] = r.castle[1] = 0;
-    if (on_to == -KING) r.castle[2] = r.castle[3] = 0;
-    if (mv.fx == 0 && mv.fy == 7) r.castle[1] = 0;
-    if (mv.fx == 7 && mv.fy == 7) r.castle[0] = 0;
-    if (mv.fx == 0 && mv.fy == 0) r.castle[3] = 0;
-    if (mv.fx == 7 && mv.fy == 0) r.castle[2] = 0;
+    update_castling_rights(r.castle, mv, r.side);
     if (r.side == BLACK) ++r.move_number;
     r.side = 3 - r.side;
     r.last = mv;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/poslist.h"
@@ -440,15 +441,9 @@ static void set_up_context(const Board& bd, int side, const EpdFields& fields, i
     ctx.total_points = material_points(bd);
     ctx.white_points = side_points(bd, WHITE);
     ctx.black_points = side_points(bd, BLACK);
-    // A right is only granted with the king and the rook on their first squares: the castling
-    // move assumes both are there.
-    const std::string& c = fields.castling;
-    bool white_king = bd.squares[60] == KING;
-    bool black_king = bd.squares[4] == -KING;
-    ctx.castle_wk = c.find('K') != std::string::npos && white_king && bd.squares[63] == ROOK;
-    ctx.castle_wq = c.find('Q') != std::string::npos && white_king && bd.squares[56] == ROOK;
-    ctx.castle_bk = c.find('k') != std::string::npos && black_king && bd.squares[7] == -ROOK;
-    ctx.castle_bq = c.find('q') != std::string::npos && black_king && bd.squares[0] == -ROOK;
+    int32_t rights[4];
+    castling_rights_from_text(rights, fields.castling, bd.squares);
+    set_context_castling(ctx, rights);
     ctx.last_move = nullptr;
     ctx.time_allowance = seconds * 10;
     ctx.quiesce_bonus = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
 #include "io/atomic_file.h"
@@ -222,25 +223,6 @@ void legal_moves(ReplayState& st, MoveSet& out) {
     }
 }
 
-// The castling rights after a move, as a chess player keeps them: a king move or castling
-// loses both, a rook leaving its corner or captured on it loses that wing.
-void update_rights(int32_t castle[4], const Move& mv, int side, const Board& after) {
-    int base = side == WHITE ? 0 : 2;
-    int sign = side == WHITE ? 1 : -1;
-    if (mv.castle != 0 || after.squares[mv.ty * 8 + mv.tx] == sign * KING)
-        castle[base] = castle[base + 1] = 0;
-    auto corner = [&](int x, int y) {
-        if (y == 7 && x == 7) castle[0] = 0;
-        if (y == 7 && x == 0) castle[1] = 0;
-        if (y == 0 && x == 7) castle[2] = 0;
-        if (y == 0 && x == 0) castle[3] = 0;
-    };
-    if (mv.castle == 0) {
-        corner(mv.fx, mv.fy);
-        corner(mv.tx, mv.ty);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Reading one move token
 
@@ -394,7 +376,7 @@ TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move
     }
     Move mv = *found;
     make_move(st.bd, mv, st.side);
-    update_rights(st.castle, mv, st.side, st.bd);
+    update_castling_rights(st.castle, mv, st.side);
     moves.push_back(mv);
     st.last = mv;
     st.has_last = true;
@@ -632,15 +614,7 @@ std::optional<GameRecord> import_pgn() {
     if (moves) {
         for (Move mv : *moves) {
             make_move(bd, mv, side);
-            int base = side == WHITE ? 0 : 2;
-            int on_to = bd.squares[mv.ty * 8 + mv.tx];
-            if (mv.castle != 0) castle[base] = castle[base + 1] = 0;
-            if (on_to == KING) castle[0] = castle[1] = 0;
-            if (on_to == -KING) castle[2] = castle[3] = 0;
-            if (mv.fx == 0 && mv.fy == 7) castle[1] = 0;
-            if (mv.fx == 7 && mv.fy == 7) castle[0] = 0;
-            if (mv.fx == 0 && mv.fy == 0) castle[3] = 0;
-            if (mv.fx == 7 && mv.fy == 0) castle[2] = 0;
+            update_castling_rights(castle, mv, side);
             Move& h = history[2 * (move_number - 1) + (side - 1)];
             h = NO_MOVE;
             h.fx = mv.fx;

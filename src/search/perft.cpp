@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "board/rules.h"
@@ -9,28 +10,9 @@
 
 namespace {
 
-// Castling rights after `side` played m (before it is made): a king or rook leaving home, or a
-// rook taken on its corner.
-void update_rights(int32_t castle[4], const Board& bd, const Move& m, int side) {
-    int piece = bd.squares[m.fy * 8 + m.fx];
-    if (m.castle != 0 || piece == KING || piece == -KING) {
-        castle[side == WHITE ? 0 : 2] = 0;
-        castle[side == WHITE ? 1 : 3] = 0;
-        return;
-    }
-    auto corner = [castle](int x, int y) {
-        if (y == 7 && x == 7) castle[0] = 0;
-        if (y == 7 && x == 0) castle[1] = 0;
-        if (y == 0 && x == 7) castle[2] = 0;
-        if (y == 0 && x == 0) castle[3] = 0;
-    };
-    corner(m.fx, m.fy);
-    corner(m.tx, m.ty);
-}
-
 int64_t perft_below(Board& bd, int side, const int32_t castle[4], Move& m, int depth, int ply) {
     int32_t rights[4] = {castle[0], castle[1], castle[2], castle[3]};
-    update_rights(rights, bd, m, side);
+    update_castling_rights(rights, m, side);
     make_move(bd, m, side);
     int64_t count = perft(bd, 3 - side, rights, &m, depth - 1, ply + 1);
     unmake_move(bd, m, side);
@@ -45,13 +27,7 @@ bool perft_position(const std::string& fen, PerftPosition& pos) {
     if (!(in >> placement >> side >> castling >> ep)) return false;
     pos.board = get_board_fen(placement.c_str());
     pos.side = side == "b" ? BLACK : WHITE;
-    for (int32_t& c : pos.castle) c = 0;
-    for (char c : castling) {
-        if (c == 'K') pos.castle[0] = 1;
-        if (c == 'Q') pos.castle[1] = 1;
-        if (c == 'k') pos.castle[2] = 1;
-        if (c == 'q') pos.castle[3] = 1;
-    }
+    castling_rights_from_text(pos.castle, castling, pos.board.squares);
     pos.last = NO_MOVE;
     if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6')) {
         int x = ep[0] - 'a';

@@ -33,7 +33,7 @@ TEST(Fen, RoundTripsOfTheFourFields) {
         "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6",
         "rnbqkbnr/pppp1ppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR b Kq e3",
         "8/8/8/8/8/8/8/8 w - -",
-        "4k3/8/8/8/8/8/8/4K3 b k -",
+        "4k2r/8/8/8/8/8/8/4K3 b k -",
     };
     for (const char* fen : fens) {
         Capture quiet;

@@ -10,6 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
 
@@ -19,8 +20,8 @@ namespace board_test {
 struct Position {
     Board bd;
     int side;
-    int castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;      // the double step that allows en passant, or fx = -1
+    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
+    Move last;          // the double step that allows en passant, or fx = -1
 };
 
 inline Position parse_fen(const std::string& fen) {
@@ -38,10 +39,7 @@ inline Position parse_fen(const std::string& fen) {
     }
     p.side = fields.size() > 1 && fields[1] == "b" ? BLACK : WHITE;
     const std::string rights = fields.size() > 2 ? fields[2] : "-";
-    p.castle[0] = rights.find('K') != std::string::npos;
-    p.castle[1] = rights.find('Q') != std::string::npos;
-    p.castle[2] = rights.find('k') != std::string::npos;
-    p.castle[3] = rights.find('q') != std::string::npos;
+    castling_rights_from_text(p.castle, rights, p.bd.squares);
     p.last = NO_MOVE;
     if (fields.size() > 3 && fields[3].size() == 2) {
         const int file = fields[3][0] - 'a';
@@ -152,20 +150,7 @@ inline std::vector<Move> legal_moves(Position& p) {
 
 // Castling rights and the en-passant move after `m` (already made on p.bd); then the turn.
 inline void after_move(Position& p, const Move& m) {
-    auto touch = [&p](int x, int y) {
-        if (y == 7 && x == 7) p.castle[0] = 0;
-        if (y == 7 && x == 0) p.castle[1] = 0;
-        if (y == 0 && x == 7) p.castle[2] = 0;
-        if (y == 0 && x == 0) p.castle[3] = 0;
-        if (y == 7 && x == 4) p.castle[0] = p.castle[1] = 0;
-        if (y == 0 && x == 4) p.castle[2] = p.castle[3] = 0;
-    };
-    if (m.castle != 0) {
-        touch(4, p.side == WHITE ? 7 : 0);
-    } else {
-        touch(m.fx, m.fy);
-        touch(m.tx, m.ty);
-    }
+    update_castling_rights(p.castle, m, p.side);
     const int32_t moved = m.castle == 0 ? p.bd.squares[m.ty * 8 + m.tx] : 0;
     const bool double_step =
         (moved == PAWN || moved == -PAWN) && (m.fy - m.ty == 2 || m.ty - m.fy == 2);

@@ -37,8 +37,8 @@ TEST(Fen, WholeLinesRoundTrip) {
 TEST(Fen, FieldsOnSeparateLinesWithRetries) {
     std::string err =
         play({"fen", "4k3/8/8/8/8/8/8/R3K2R", "x", "y", "b", "KQkqX", "", "Kk", "dfen"});
-    // The rights are taken as typed, whatever stands on the corners.
-    EXPECT_EQ(last_fen(err), "4k3/8/8/8/8/8/8/R3K2R b Kk -") << err;
+    // Of the rights typed, only those whose king and rook stand at home are kept.
+    EXPECT_EQ(last_fen(err), "4k3/8/8/8/8/8/8/R3K2R b K -") << err;
     // Black to move from a set-up position: the move list shows dots for white's move and no
     // en-passant square is derived from it.
     err = play({"fen", "4k3/8/8/8/8/8/8/4K3 b - -", "e8d8", "moves", "1", "2"});

@@ -80,8 +80,8 @@ TEST(Play, CastlingBothWaysForBothSides) {
 }
 
 TEST(Play, CastlingRefusals) {
-    // Pieces in between; through an attacked square; out of check; a rook moved away (from a
-    // square on its file other than the corner) clears its right.
+    // Pieces in between; through an attacked square; out of check; a right read without its
+    // rook on the corner is dropped.
     std::string err = play({"0-0", "o-o-o", "fen", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq -", "0-0",
                             "dfen", "0-0-0", "dfen"});
     EXPECT_TRUE(in_order(
@@ -89,10 +89,10 @@ TEST(Play, CastlingRefusals) {
               "\n[1]W:>    Illegal Move!\n", "FEN is: r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq -\n",
               "FEN is: r3k2r/8/8/8/8/8/5r2/2KR3R b kq -\n"}));
     err = play({"fen", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", "h8h1", "0-0-0", "0-0", "dfen"});
-    // White is in check after Rxh1+: neither castling is allowed. Taking a rook clears no
-    // right (castling still needs the rook on its corner).
+    // White is in check after Rxh1+: neither castling is allowed. The rook taken on its corner
+    // ends that right, and the black rook leaving h8 ends Black's.
     EXPECT_TRUE(in_order(err, {"\n[2]W+:>    Illegal Move!\n", "\n[2]W+:>    Illegal Move!\n",
-                               "FEN is: r3k3/8/8/8/8/8/8/R3K2r w KQq -\n"}));
+                               "FEN is: r3k3/8/8/8/8/8/8/R3K2r w Qq -\n"}));
     err = play({"fen", "r3k2r/8/8/8/R7/8/8/4K2R w KQkq -", "a4a5", "dfen"});
     EXPECT_EQ(last_fen(err), "r3k2r/8/8/R7/8/8/8/4K2R b Kkq -") << err;
     err = play({"fen", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "a1a4", "h8h5", "dfen"});

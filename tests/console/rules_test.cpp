@@ -1,0 +1,65 @@
+// The rules of chess as whole sessions show them: castling rights through take-backs,
+// captures on the corners and positions read from text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expect.h"
+#include "transcript.h"
+
+namespace {
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Both kings' sides still free to castle; White's king steps out and back is avoided.
+const std::vector<std::string> OPENING = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"};
+const char* const AFTER_OPENING =
+    "FEN is: r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -\n";
+
+TEST(Rules, CastlingRightsInSessions) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;  // in this order
+    } cases[] = {
+        {"two take-backs restore the rights a king move ended",
+         joined(OPENING, {"e1e2", "f8c5", "r", "r", "dfen", "0-0", "dfen"}),
+         {AFTER_OPENING,
+          "[4]B:>FEN is: r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b "
+          "kq -\n"}},
+        {"a castling taken back",
+         joined(OPENING, {"0-0", "retake", "dfen", "e1g1", "dfen"}),
+         {AFTER_OPENING,
+          "[4]B:>FEN is: r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b "
+          "kq -\n"}},
+        {"undo, as a take-back",
+         joined(OPENING, {"h1g1", "f8e7", "undo", "undo", "dfen"}),
+         {AFTER_OPENING}},
+        {"goto an earlier move",
+         joined(OPENING, {"e1f1", "e8e7", "f1e1", "e7e8", "goto", "4", "w", "dfen"}),
+         {AFTER_OPENING}},
+        {"the rights of a position set up from text come back too",
+         {"fen", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "e1d1", "e8d8", "r", "r", "dfen"},
+         {"FEN is: r3k2r/8/8/8/8/8/8/R3K2R w KQkq -\n"}},
+        {"a rook taken on its corner ends that right",
+         {"fen", "4k2r/r7/8/8/8/8/1B6/4K3 w k", "b2h8", "dfen", "a7h7", "e1d1", "h7h8", "d1d2",
+          "0-0", "e8g8", "dfen"},
+         {"FEN is: 4k2B/r7/8/8/8/8/8/4K3 b - -\n", "[3]B:>    Illegal Move!\n", "[3]B:>",
+          "FEN is: 4k2r/8/8/8/8/8/3K4/8 b - -\n"}},
+        {"a right without its king and rook at home is not read",
+         {"fen", "4k3/8/8/8/8/8/8/4K3 w KQkq", "dfen", "fen", "r3k3/8/8/8/8/8/8/4K2R b KQkq",
+          "dfen"},
+         {"FEN is: 4k3/8/8/8/8/8/8/4K3 w - -\n", "FEN is: r3k3/8/8/8/8/8/8/4K2R b Kq -\n"}},
+    };
+    for (const Case& c : cases) {
+        TranscriptResult r = run_session(typed(c.lines));
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(in_order(r.err, c.expected)) << c.what;
+    }
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 BUILD     ?= build
 SAN_BUILD ?= build-san
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
-RUN_DIR   ?= $(CURDIR)/$(BUILD)/run
+RUN_DIR   ?= $(abspath $(BUILD))/run
 PREFIX    ?= /usr/local
 
 # make test and CI stop on any compiler warning; a plain build only reports them (and keeps
@@ -20,8 +20,10 @@ all: build
 deps:
 	@sh tools/ensure-deps.sh
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) >/dev/null
+
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) >/dev/null
+	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 sanitize: deps
@@ -30,11 +32,18 @@ sanitize: deps
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # The program plays in a folder of the user's own, filled from data/ on first use, so that
-# learning and saved games never edit the shipped files.
-run: build
+# learning and saved games never edit the shipped files. Only the program is built, and its
+# build says nothing but warnings and errors. Its exit status 1 is the normal end of a game
+# (QUIT, EXIT, RESIGN), so 0 and 1 are success and any other status (2 for missing weights)
+# is passed on.
+run: deps
+	@$(CONFIGURE)
+	@echo "Building $(BUILD)/varnokin"
+	@cmake --build $(BUILD) --target varnokin -j $(JOBS) >/dev/null
 	@mkdir -p $(RUN_DIR)
 	@cp -R -n data/. $(RUN_DIR)/
-	@cd $(RUN_DIR) && VARNOKIN_PATH=$(RUN_DIR)/ $(CURDIR)/$(BUILD)/varnokin
+	@cd $(RUN_DIR) && VARNOKIN_PATH=$(RUN_DIR)/ $(abspath $(BUILD))/varnokin; \
+	  status=$$?; [ $$status -le 1 ] || exit $$status
 
 format:
 	@clang-format -i $(SOURCES)
@@ -54,7 +63,7 @@ test: deps format-check build sanitize
 OPENINGS ?= $(CURDIR)/../shared/data/openings
 .PHONY: book
 book: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CONFIGURE)
 	@cmake --build $(BUILD) --target varnokin-makebook -j $(JOBS)
 	@$(BUILD)/varnokin-makebook $(OPENINGS)/openings_uci.tsv data
 

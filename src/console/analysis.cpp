@@ -237,11 +237,11 @@ void export_command() {
     export_pgn(game.move_number, game.side_to_move);
 }
 
-void test_command(int mode) {
+void test_command(EpdMode mode) {
     run_epd(game.white_skill, game.black_skill, game.quiescence_depth, game.hash_size, mode);
 }
 
-void annotate_command(int mode) {
+void annotate_command(AnnotateMode mode) {
     annotate_game(game.book, game.book_on, mode);
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "files/annotate.h"
+#include "files/epd.h"
+
 void analy_command();
 void danger_command();
 void moves_command();
@@ -12,8 +15,8 @@ void save_command();
 void load_command();
 void import_command();
 void export_command();
-void test_command(int mode);      // 1 TEST, 0 EPDANALY
-void annotate_command(int mode);  // 0 ANNOTATE, 1 STUDY
+void test_command(EpdMode mode);
+void annotate_command(AnnotateMode mode);
 void scanbook_command();
 void selftest_command();
 

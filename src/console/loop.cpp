@@ -169,9 +169,9 @@ static bool command_word(const std::string& line, LineResult& result) {
     } else if (is("EXPORT")) {
         export_command();
     } else if (is("ANNOTATE")) {
-        annotate_command(0);
+        annotate_command(ANNOTATE_MODE);
     } else if (is("STUDY")) {
-        annotate_command(1);
+        annotate_command(STUDY_MODE);
     } else if (is("SCANBOOK")) {
         scanbook_command();
     } else if (is("SKILL")) {
@@ -205,11 +205,11 @@ static bool command_word(const std::string& line, LineResult& result) {
     } else if (is("MOVES")) {
         moves_command();
     } else if (is("TEST")) {
-        test_command(1);
+        test_command(TEST_MODE);
     } else if (is("SELFTEST")) {
         selftest_command();
     } else if (is("EPDANALY")) {
-        test_command(0);
+        test_command(EPDANALY_MODE);
     } else if (is("DFEN")) {
         dfen_command();
     } else if (is("TIMER")) {

@@ -41,7 +41,7 @@ struct Replay {
 
 // What the command was asked to do.
 struct AnnotateRun {
-    int mode;        // 0 ANNOTATE, 1 STUDY
+    AnnotateMode mode;
     bool accept;     // STUDY: learn the move played rather than the engine's choice
     int seconds;     // thinking time per move
     bool book_on;    // the book setting
@@ -187,7 +187,7 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
             }
         }
         if (!book_verdict) {
-            bool study = run.mode == 1;
+            bool study = run.mode == STUDY_MODE;
             if (study && run.accept && !candidate) {
                 con_printf("Varnokin Does not Know this Position!\n");
                 ann_printf(run, "(%.2f)\n", 0.0);
@@ -241,7 +241,7 @@ bool open_annotation(AnnotateRun& run, AtomicFile& out, bool all_games) {
 
 }  // namespace
 
-void annotate_game(Book& book, int book_on, int mode) {
+void annotate_game(Book& book, int book_on, AnnotateMode mode) {
     DialogResult name = file_dialog(DIALOG_ANNOTATE_INPUT);
     FilePtr in(std::fopen(name.path.c_str(), "r"));
     if (!in) {
@@ -266,7 +266,7 @@ void annotate_game(Book& book, int book_on, int mode) {
     con_printf(all ? "Game 1 Loaded OK!\n" : "Game Loaded OK!\n");
 
     AnnotateRun run{mode, false, 0, book_on != 0, nullptr, false};
-    if (mode == 1)
+    if (mode == STUDY_MODE)
         run.accept = read_choice("(A)ccept Given Move or (R)e-evaluate? : ", "AR") == 'A';
     if (!run.accept) {
         for (;;) {

@@ -5,7 +5,9 @@
 
 struct Book;
 
-// mode 0 ANNOTATE, 1 STUDY. `book` may be empty (no book loaded); STUDY then fills it with
+enum AnnotateMode { ANNOTATE_MODE = 0, STUDY_MODE = 1 };
+
+// `book` may be empty (no book loaded); STUDY then fills it with
 // the positions it learns, so the caller keeps using the new book. `book_on` is the book
 // setting.
-void annotate_game(Book& book, int book_on, int mode);
+void annotate_game(Book& book, int book_on, AnnotateMode mode);

@@ -192,7 +192,7 @@ static size_t find_best_move_opcode(const std::string& line, size_t i) {
     return std::string::npos;
 }
 
-int parse_epd(const std::string& line, EpdFields& fields, int mode) {
+int parse_epd(const std::string& line, EpdFields& fields, EpdMode mode) {
     fields.placement.clear();
     fields.side_char = 0;
     fields.castling.clear();
@@ -228,7 +228,7 @@ int parse_epd(const std::string& line, EpdFields& fields, int mode) {
     end = next_blank(line, i);
     fields.en_passant = line.substr(i, end - i);
     if (fields.en_passant.size() > static_cast<size_t>(EPD_EP_ROOM)) return EPD_TOO_LONG;
-    if (mode == 0) return 0;
+    if (mode == EPDANALY_MODE) return 0;
 
     i = skip_blanks(line, end);
     if (i >= n) {
@@ -376,7 +376,7 @@ struct EpdVerdict {
 };
 
 static void write_log_line(std::FILE* log, const EpdFields& fields, int count, const Board& bd,
-                           int side, const Move& result, const EpdVerdict& verdict, int mode) {
+                           int side, const Move& result, const EpdVerdict& verdict, EpdMode mode) {
     // The log is read as EPD again: the side is written as it was searched, and a field the
     // line left empty as "-", so that every field stays in its place.
     auto field = [](const std::string& f) { return f.empty() ? "-" : f.c_str(); };
@@ -415,7 +415,7 @@ static void write_log_line(std::FILE* log, const EpdFields& fields, int count, c
         write_san(log, best, piece);
     }
 
-    if (mode == 1) {
+    if (mode == TEST_MODE) {
         std::fputs("; c0 \"", log);
         if (verdict.agreed) {
             std::fputs("**-Correct-**", log);
@@ -460,7 +460,7 @@ static bool refuse(int result, int test) {
     return true;
 }
 
-void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_size, int mode) {
+void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_size, EpdMode mode) {
     DialogResult chosen = file_dialog(DIALOG_EPD);
     FilePtr epd(std::fopen(chosen.path.c_str(), "r"));
     if (!epd) {
@@ -530,7 +530,7 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
         tests_run++;
 
         EpdVerdict verdict = {false, false};
-        if (mode == 1) {
+        if (mode == TEST_MODE) {
             for (int i = 0; i < count && !verdict.agreed; i++)
                 verdict.agreed = same_move(result, fields.best[i].c_str(), before) == 1;
             verdict.other_mate = !verdict.agreed && result.mate_mark == 1;
@@ -552,7 +552,7 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
         }
         if (log) write_log_line(log.get(), fields, count, before, side, result, verdict, mode);
     }
-    if (mode == 1 && tests_run > 0) {
+    if (mode == TEST_MODE && tests_run > 0) {
         con_printf("Result: %d[%d]/%d  (%d%%)[%d%%]\n\n", correct, mates, tests_run,
                    correct * 100 / tests_run, mates * 100 / tests_run);
     }

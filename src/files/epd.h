@@ -31,12 +31,16 @@ struct EpdFields {
     std::string best[EPD_MAX_BEST];  // "-" when empty
 };
 
-// Runs TEST (mode 1) or EPDANALY (mode 0) with the console's settings.
-void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_size, int mode);
+// The command that runs a file of positions: EPDANALY only searches them, TEST also scores
+// the best moves.
+enum EpdMode { EPDANALY_MODE = 0, TEST_MODE = 1 };
 
-// Reads one line (without its line end). Returns the number of best moves in TEST (mode 1),
-// 0 in EPDANALY (mode 0), or one of the negative results above.
-int parse_epd(const std::string& line, EpdFields& fields, int mode);
+// Runs TEST or EPDANALY with the console's settings.
+void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_size, EpdMode mode);
+
+// Reads one line (without its line end). Returns the number of best moves in TEST, 0 in
+// EPDANALY, or one of the negative results above.
+int parse_epd(const std::string& line, EpdFields& fields, EpdMode mode);
 
 // 1 when `text` (may be null) names `mv` on `bd`, the board before the move.
 int same_move(const Move& mv, const char* text, const Board& bd);

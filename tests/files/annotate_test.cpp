@@ -78,7 +78,7 @@ TEST(Annotate, BookVerdictsAndTheFileLayout) {
     book.entries.push_back(entry(fen_after({"e2e4", "e7e5"}), "d2d4", 3));
     // Thinking times of 0 and above 36000 are asked again.
     input_from_string("game\n0\n36001\n7\nY\nnotes\n");
-    annotate_game(book, 1, 0);
+    annotate_game(book, 1, ANNOTATE_MODE);
     EXPECT_EQ(read_file(ws.dir + "notes.ann"),
               "Varnokin Game Annotation\nVarnokin Version 7.0 Zem, 7 Seconds per Move\n\n"
               "1. e2e4  (Book Move)\n"
@@ -107,7 +107,7 @@ TEST(Annotate, SearchedMovesGetAScoreOrTheEnginesChoice) {
     Book book;
     book.entries.push_back(entry(fen_after({}), "e2e4", 5));  // the book setting is off
     input_from_string("short\n1\ny\nshort\n");
-    annotate_game(book, 0, 0);
+    annotate_game(book, 0, ANNOTATE_MODE);
     std::string text = read_file(ws.dir + "short.ann");
     const std::string verdict =
         "(\\(-?\\d+\\.\\d\\d\\)|\\{ [a-h][1-8][a-h][1-8]  \\(-?\\d+\\.\\d\\d\\) \\})\n";
@@ -128,7 +128,7 @@ TEST(Annotate, AllGamesCarryTheirHeadings) {
     Book book;
     book.entries.push_back(entry(fen_after({}), "e2e4", 5));
     input_from_string("many\n12\n0\n3\nY\nmany\n");
-    annotate_game(book, 1, 0);
+    annotate_game(book, 1, ANNOTATE_MODE);
     std::string expected =
         "Varnokin Game Annotation\nVarnokin Version 7.0 Zem, 3 Seconds per Move\n\nGame 1\n\n"
         "1. e2e4  (Book Move)\n";
@@ -148,7 +148,7 @@ TEST(Annotate, OneChosenGameOfSeveral) {
     Book book;
     book.entries.push_back(entry(fen_after({}), "e2e4", 5));
     input_from_string("two\n2\n1\nY\ntwo\n");
-    annotate_game(book, 1, 0);
+    annotate_game(book, 1, ANNOTATE_MODE);
     EXPECT_EQ(read_file(ws.dir + "two.ann"),
               "Varnokin Game Annotation\nVarnokin Version 7.0 Zem, 1 Seconds per Move\n\n"
               "1. e2e4  (Book Move)\n");
@@ -159,7 +159,7 @@ TEST(Annotate, FailuresStopTheCommand) {
         AnnotateWorkspace ws;
         Book book;
         input_from_string("missing\n");
-        annotate_game(book, 1, 0);
+        annotate_game(book, 1, ANNOTATE_MODE);
         EXPECT_NE(ws.out.find("\n!!! Cannot Open File !!!"), std::string::npos);
     }
     {
@@ -167,7 +167,7 @@ TEST(Annotate, FailuresStopTheCommand) {
         write_file(ws.dir + "bad.pgn", "1. e4 e5 2. Ke3");
         Book book;
         input_from_string("bad\n");
-        annotate_game(book, 1, 0);
+        annotate_game(book, 1, ANNOTATE_MODE);
         EXPECT_NE(ws.err.find("Error in parsing move Ke3!\nError loading game!"),
                   std::string::npos);
     }
@@ -177,7 +177,7 @@ TEST(Annotate, FailuresStopTheCommand) {
         Book book;
         book.entries.push_back(entry(fen_after({}), "e2e4", 5));
         input_from_string("second\n0\n1\nN\n");
-        annotate_game(book, 1, 0);
+        annotate_game(book, 1, ANNOTATE_MODE);
         EXPECT_NE(ws.err.find("Error in parsing move e5!\nError loading game 2!"),
                   std::string::npos);
     }
@@ -186,7 +186,7 @@ TEST(Annotate, FailuresStopTheCommand) {
         write_file(ws.dir + "game.pgn", "1. e4 *");
         Book book;
         input_from_string("game\n1\nY\nsub/x\n");  // the folder "sub" does not exist
-        annotate_game(book, 1, 0);
+        annotate_game(book, 1, ANNOTATE_MODE);
         EXPECT_NE(ws.err.find("\n!!! Cannot Create File !!!"), std::string::npos);
         EXPECT_EQ(ws.err.find("Now Analysing"), std::string::npos);
     }
@@ -200,7 +200,7 @@ TEST(Study, AcceptModeAddsOnePositionPerGameAndSavesTheBook) {
     book.entries.push_back(entry(fen_after({}), "e2e4", 5));
     book.entries.push_back(entry(fen_after({"e2e4"}), "e7e5", 3));
     input_from_string("study\n0\nx\nA\nY\nstudy\n");
-    annotate_game(book, 1, 1);
+    annotate_game(book, 1, STUDY_MODE);
 
     std::string first = fen_after({"e2e4", "e7e5"});
     std::string second = fen_after({"e2e4", "c7c5"});
@@ -243,7 +243,7 @@ TEST(Study, WithoutABookTheNewBookIsHandedBack) {
     write_file(ws.dir + "one.pgn", "1. d4 d5 *");
     Book book;  // no book loaded
     input_from_string("one\na\nn\n");
-    annotate_game(book, 1, 1);
+    annotate_game(book, 1, STUDY_MODE);
     ASSERT_EQ(book.entries.size(), 1u);
     EXPECT_EQ(book.entries[0].fen, fen_after({}));
     EXPECT_EQ(book.entries[0].moves[0].fx, 3);
@@ -259,7 +259,7 @@ TEST(Study, LaterGamesConsultTheBookLearnedFromEmpty) {
                "[Event \"a\"]\n\n1. d4 d5 *\n\n[Event \"b\"]\n\n1. d4 d5 *\n");
     Book book;
     input_from_string("twice\n0\nA\nN\n");
-    annotate_game(book, 1, 1);
+    annotate_game(book, 1, STUDY_MODE);
     ASSERT_EQ(book.entries.size(), 2u);
     EXPECT_EQ(book.entries[0].fen, fen_after({}));
     EXPECT_EQ(book.entries[1].fen, fen_after({"d2d4"}));
@@ -273,7 +273,7 @@ TEST(Study, ReevaluateModeLearnsTheEnginesMove) {
     write_file(ws.dir + "one.pgn", "1. a3 *");
     Book book;
     input_from_string("one\nR\n1\nN\n");
-    annotate_game(book, 1, 1);
+    annotate_game(book, 1, STUDY_MODE);
     ASSERT_EQ(book.entries.size(), 1u);
     EXPECT_EQ(book.entries[0].fen, fen_after({}));
     ASSERT_EQ(book.entries[0].moves.size(), 1u);

@@ -52,7 +52,7 @@ void annotate() {
     m.score = 5;
     e.moves.push_back(m);
     book.entries.push_back(e);
-    annotate_game(book, 1, 0);
+    annotate_game(book, 1, ANNOTATE_MODE);
 }
 
 struct Writer {

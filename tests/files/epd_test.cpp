@@ -177,20 +177,20 @@ TEST(ParseEpd, PublishedLinesParse) {
     EpdFields f;
     const std::string wac1 =
         "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";";
-    ASSERT_EQ(parse_epd(wac1, f, 1), 1);
+    ASSERT_EQ(parse_epd(wac1, f, TEST_MODE), 1);
     EXPECT_EQ(f.placement, "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1");
     EXPECT_EQ(f.side_char, 'w');
     EXPECT_EQ(f.castling, "-");
     EXPECT_EQ(f.en_passant, "-");
     EXPECT_EQ(f.best[0], "Qg6");
     for (int i = 1; i < EPD_MAX_BEST; i++) EXPECT_EQ(f.best[i], "-");
-    EXPECT_EQ(parse_epd(wac1, f, 0), 0);
+    EXPECT_EQ(parse_epd(wac1, f, EPDANALY_MODE), 0);
     EXPECT_EQ(f.placement, "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1");
 
     // An avoid-move operation before the best moves, several best moves.
-    ASSERT_EQ(
-        parse_epd("8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - - am Rd6; bm Rb6 Rg5+; id \"WAC.274\";", f, 1),
-        2);
+    ASSERT_EQ(parse_epd("8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - - am Rd6; bm Rb6 Rg5+; id \"WAC.274\";",
+                        f, TEST_MODE),
+              2);
     EXPECT_EQ(f.best[0], "Rb6");
     EXPECT_EQ(f.best[1], "Rg5+");
     EXPECT_EQ(f.best[2], "-");
@@ -198,14 +198,14 @@ TEST(ParseEpd, PublishedLinesParse) {
     // Castling and en-passant fields, counters, and "bm" inside a quoted operand.
     ASSERT_EQ(parse_epd("rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3 "
                         "c0 \"the bm is exd6\"; bm exd6;",
-                        f, 1),
+                        f, TEST_MODE),
               1);
     EXPECT_EQ(f.castling, "KQkq");
     EXPECT_EQ(f.en_passant, "d6");
     EXPECT_EQ(f.best[0], "exd6");
 
     // Black to move, and a predicted move (pm) taken as the best move.
-    ASSERT_EQ(parse_epd("4k3/8/8/8/8/8/8/4K2R b K - pm Kd7;", f, 1), 1);
+    ASSERT_EQ(parse_epd("4k3/8/8/8/8/8/8/4K2R b K - pm Kd7;", f, TEST_MODE), 1);
     EXPECT_EQ(f.side_char, 'b');
     EXPECT_EQ(f.castling, "K");
     EXPECT_EQ(f.best[0], "Kd7");
@@ -214,16 +214,16 @@ TEST(ParseEpd, PublishedLinesParse) {
 TEST(ParseEpd, MalformedLinesPrintTheirMessage) {
     struct Case {
         const char* line;
-        int mode;
+        EpdMode mode;
         const char* message;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8", 1, "Bad EPD before side to move."},
-        {"rnbqkbnr/pppppppp/8/8", 0, "Bad EPD before side to move."},
-        {"8/8/8/8/8/8/8/8 w KQkq", 1, "Bad EPD before E-P square."},
-        {"8/8/8/8/8/8/8/8 w", 0, "Bad EPD before E-P square."},
-        {"8/8/8/8/8/8/8/8 w - -", 1, "Bad EPD before best move."},
-        {"8/8/8/8/8/8/8/8 w - - id \"bm e4\";", 1, "No best move in EPD!"},
-        {"8/8/8/8/8/8/8/8 w - - bm e4", 1, "Bad Best Move Data in EPD!\n"},
+        {"rnbqkbnr/pppppppp/8/8", TEST_MODE, "Bad EPD before side to move."},
+        {"rnbqkbnr/pppppppp/8/8", EPDANALY_MODE, "Bad EPD before side to move."},
+        {"8/8/8/8/8/8/8/8 w KQkq", TEST_MODE, "Bad EPD before E-P square."},
+        {"8/8/8/8/8/8/8/8 w", EPDANALY_MODE, "Bad EPD before E-P square."},
+        {"8/8/8/8/8/8/8/8 w - -", TEST_MODE, "Bad EPD before best move."},
+        {"8/8/8/8/8/8/8/8 w - - id \"bm e4\";", TEST_MODE, "No best move in EPD!"},
+        {"8/8/8/8/8/8/8/8 w - - bm e4", TEST_MODE, "Bad Best Move Data in EPD!\n"},
     };
     for (const Case& c : cases) {
         Capture cap;
@@ -233,7 +233,7 @@ TEST(ParseEpd, MalformedLinesPrintTheirMessage) {
     }
     // EPDANALY needs no operations.
     EpdFields f;
-    EXPECT_EQ(parse_epd("8/8/8/8/8/8/8/8 w - -", f, 0), 0);
+    EXPECT_EQ(parse_epd("8/8/8/8/8/8/8/8 w - -", f, EPDANALY_MODE), 0);
 }
 
 TEST(ParseEpd, FieldsBeyondTheirRoomAreRefused) {
@@ -260,7 +260,7 @@ TEST(ParseEpd, FieldsBeyondTheirRoomAreRefused) {
     for (const Case& c : cases) {
         Capture cap;
         EpdFields f;
-        EXPECT_EQ(parse_epd(c.line, f, 1), c.expected) << c.line;
+        EXPECT_EQ(parse_epd(c.line, f, TEST_MODE), c.expected) << c.line;
         EXPECT_EQ(cap.err, "") << c.line;
     }
 }
@@ -354,7 +354,7 @@ std::vector<std::string> file_lines(const std::string& path) {
 TEST_F(EpdRun, TestScoresTheSuiteAndLogsEachPosition) {
     Capture cap;
     input_from_string("suite\n1\nyes\n");
-    run_epd(12, 12, 1, 10, 1);
+    run_epd(12, 12, 1, 10, TEST_MODE);
 
     EXPECT_NE(cap.out.find("\nDirectory of EPD Files\n"), std::string::npos);
     EXPECT_NE(cap.out.find("\nPlease Input Name:-"), std::string::npos);
@@ -408,7 +408,7 @@ TEST_F(EpdRun, LogCallsAWinningScoreALongerMate) {
     write_file(folder + "/tests/won.epd", "7k/8/8/3r4/8/2N5/8/2N1K3 w - - bm Kd2;\n");
     Capture cap;
     input_from_string("won 1 yes\n");
-    run_epd(12, 12, 1, 10, 1);
+    run_epd(12, 12, 1, 10, TEST_MODE);
     const std::vector<std::string> expected = {
         "Test #1 : White to play",
         "---Answer: Kd2    ?\?-Incorrect-?\?",
@@ -426,7 +426,7 @@ TEST_F(EpdRun, LogCallsAWinningScoreALongerMate) {
 TEST_F(EpdRun, AnalysisSearchesEveryPositionWithoutScoring) {
     Capture cap;
     input_from_string("suite.epd 1 YES\n");
-    run_epd(12, 12, 1, 10, 0);
+    run_epd(12, 12, 1, 10, EPDANALY_MODE);
     const std::vector<std::string> expected = {
         "Test #1 : White to play", "Test #2 : White to play",
         "Test #3 : White to play",  // its best moves are not read
@@ -477,7 +477,7 @@ TEST_F(EpdRun, PromptsClampsAndTheLogQuestion) {
         std::remove((folder + "/short.out").c_str());
         Capture cap;
         input_from_string(c.input);
-        run_epd(12, 12, 1, 10, 1);
+        run_epd(12, 12, 1, 10, TEST_MODE);
         for (const std::string& text : c.present)
             EXPECT_NE(cap.err.find(text), std::string::npos) << c.input << ": " << cap.err;
         for (const std::string& text : c.absent)
@@ -491,7 +491,7 @@ TEST_F(EpdRun, PromptsClampsAndTheLogQuestion) {
 
     Capture cap;
     input_from_string("missing\n");
-    run_epd(12, 12, 1, 10, 1);
+    run_epd(12, 12, 1, 10, TEST_MODE);
     EXPECT_NE(cap.out.find("\n!!! Cannot Open File !!!"), std::string::npos);
     EXPECT_EQ(cap.err.find("loaded OK"), std::string::npos);
 }
@@ -502,7 +502,7 @@ TEST_F(EpdRun, MalformedLineStopsTheRunWithoutSummary) {
                "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n");
     Capture cap;
     input_from_string("bad 1 no\n");
-    run_epd(12, 12, 1, 10, 1);
+    run_epd(12, 12, 1, 10, TEST_MODE);
     EXPECT_NE(cap.err.find("Correct So Far: 1[1]/1\n\nNo best move in EPD!"), std::string::npos)
         << cap.err;
     EXPECT_EQ(cap.err.find("Test #2"), std::string::npos);
@@ -527,7 +527,7 @@ TEST_F(EpdRun, UnplayableLinesAreRefusedAndTheRunGoesOn) {
     write_file(folder + "/tests/odd.epd", suite);
     Capture cap;
     input_from_string("odd 1 no\n");
-    run_epd(12, 12, 1, 10, 1);
+    run_epd(12, 12, 1, 10, TEST_MODE);
     std::vector<std::string> expected;
     for (int i = 1; i <= 5; i++)
         expected.push_back("Test #" + std::to_string(i) +

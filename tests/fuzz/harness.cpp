@@ -831,14 +831,14 @@ void fuzz_epd(const uint8_t* data, size_t size) {
     std::string text = text_of(data, size);
     guarded([&] {
         for (const std::string& line : split_lines(text, 32)) {
-            for (int mode = 0; mode <= 1; mode++) {
+            for (EpdMode mode : {EPDANALY_MODE, TEST_MODE}) {
                 EpdFields fields;
                 for (std::string& b : fields.best) b = "-";
                 int r = parse_epd(line, fields, mode);
                 if (r < EPD_TOO_MANY || r > EPD_MAX_BEST)
                     fail("parse_epd returned " + std::to_string(r));
                 if (r < 0) continue;
-                if (mode == 0 && r != 0) fail("EPDANALY parse counted best moves");
+                if (mode == EPDANALY_MODE && r != 0) fail("EPDANALY parse counted best moves");
                 if (fields.placement.size() > EPD_PLACEMENT_ROOM ||
                     fields.castling.size() > EPD_CASTLING_ROOM ||
                     fields.en_passant.size() > EPD_EP_ROOM)
@@ -849,7 +849,10 @@ void fuzz_epd(const uint8_t* data, size_t size) {
         }
         std::string first = text.substr(0, text.find('\n'));
         write_file(harness.work + "tests/f.epd", first + "\n");
-        int mode = first.find("bm") != std::string::npos || first.find("pm") != std::string::npos;
+        EpdMode mode =
+            first.find("bm") != std::string::npos || first.find("pm") != std::string::npos
+                ? TEST_MODE
+                : EPDANALY_MODE;
         InFolder in_folder(harness.work);  // where the log is written
         input_from_string("f.epd\n1\nyes\n");
         run_epd(12, 12, 1, 8, mode);
@@ -868,10 +871,10 @@ void fuzz_epd(const uint8_t* data, size_t size) {
             return true;
         };
         auto dash = [](const std::string& f) { return f.empty() ? std::string("-") : f; };
-        if (!log.empty() && parse_epd(first, given, 0) >= 0 && printable(given.castling) &&
-            printable(given.en_passant)) {
+        if (!log.empty() && parse_epd(first, given, EPDANALY_MODE) >= 0 &&
+            printable(given.castling) && printable(given.en_passant)) {
             std::string logged_line = log.substr(0, log.find('\n'));
-            if (log.back() != '\n' || parse_epd(logged_line, logged, 0) < 0 ||
+            if (log.back() != '\n' || parse_epd(logged_line, logged, EPDANALY_MODE) < 0 ||
                 logged.placement != given.placement ||
                 logged.side_char != (given.side_char == 'w' ? 'w' : 'b') ||
                 logged.castling != dash(given.castling) ||

@@ -2,44 +2,53 @@
 #include <cstdlib>
 
 #include "board/display.h"
+#include "eval/attack_sets.h"
 #include "eval/endings.h"
 #include "eval/eval.h"
 #include "eval/pawn.h"
 #include "eval/pieces.h"
+#include "eval/view.h"
 #include "io/console.h"
 
 EvalScratch eval_scratch;
 
 namespace {
 
-constexpr int KNIGHT_STEPS[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
-                                    {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr int KING_STEPS[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-constexpr int ROOK_LINES[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr int BISHOP_LINES[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+using namespace eval_bits;
 
-void mark(int32_t* map, int x, int y) {
-    if (x >= 0 && x <= 7 && y >= 0 && y <= 7) map[y * 8 + x]++;
-}
-
-// Every square along the lines up to and including the first occupied one.
-void mark_lines(const Board& bd, int32_t* map, int x, int y, const int (*lines)[2]) {
-    for (int i = 0; i < 4; i++) {
-        int cx = x + lines[i][0];
-        int cy = y + lines[i][1];
-        while (cx >= 0 && cx <= 7 && cy >= 0 && cy <= 7) {
-            map[cy * 8 + cx]++;
-            if (bd.squares[cy * 8 + cx] != 0) break;
-            cx += lines[i][0];
-            cy += lines[i][1];
-        }
+// Calls f(set) with the attack set of every piece of `side`: one set per piece, and the
+// pawns' in two sets, towards file a and towards file h (no square is in either set twice).
+// A white pawn on row 0 or a black pawn on row 7 attacks nothing.
+template <class F>
+void for_each_attack_set(const EvalBoard& v, int side, F&& f) {
+    const uint64_t occ = v.occupied;
+    const uint64_t pawns = side_pieces(v, side, PAWN);
+    if (side == WHITE) {
+        f((pawns & ~FILE_A) >> 9);
+        f((pawns & ~FILE_H & ~ROW_0) >> 7);
+    } else {
+        f((pawns & ~FILE_A & ~ROW_7) << 7);
+        f((pawns & ~FILE_H) << 9);
+    }
+    for (uint64_t b = side_pieces(v, side, KNIGHT); b != 0; b &= b - 1)
+        f(STEP_TABLES.knight[first_square(b)]);
+    for (uint64_t b = side_pieces(v, side, KING); b != 0; b &= b - 1)
+        f(STEP_TABLES.king[first_square(b)]);
+    for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1)
+        f(bishop_attacks(first_square(b), occ));
+    for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1)
+        f(rook_attacks(first_square(b), occ));
+    for (uint64_t b = side_pieces(v, side, QUEEN); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        f(rook_attacks(s, occ) | bishop_attacks(s, occ));
     }
 }
 
-// (pawns on light squares) - (pawns on dark squares); a8 is light.
-int colour_tally(int x, int y) {
-    return (x + y) % 2 == 0 ? 1 : -1;
+// Rooks and queens per file.
+void heavy_per_file(const EvalBoard& v, int side, int32_t out[8]) {
+    for (int f = 0; f < 8; f++) out[f] = 0;
+    for (uint64_t b = side_pieces(v, side, ROOK) | side_pieces(v, side, QUEEN); b != 0; b &= b - 1)
+        out[first_square(b) & 7]++;
 }
 
 int shelter(const Board& bd, const SearchContext& ctx, int side) {
@@ -72,9 +81,9 @@ bool can_mate_bare_king(const Board& bd, int side) {
            piece_count(bd, side, BISHOP) > 1;
 }
 
-int heavy_on_king_file(int king_file, int attacker) {
-    if (king_file < 0 || king_file > 7) return 0;
-    int n = eval_scratch.heavy_on_file[king_file][attacker - 1];
+int heavy_on_king_file(int king_file, const int32_t heavy[8]) {
+    if (king_file < 0) return 0;
+    int n = heavy[king_file];
     return n == 0 ? 0 : n == 1 ? 10 : 30;
 }
 
@@ -91,54 +100,28 @@ void check_point_sum(const Board& bd, const SearchContext& ctx) {
 
 void count_attacks(const Board& bd) {
     EvalScratch& e = eval_scratch;
-    for (int y = 0; y < 8; y++) {
-        for (int x = 0; x < 8; x++) {
-            int p = bd.squares[y * 8 + x];
-            if (p == 0) continue;
-            int side = p > 0 ? WHITE : BLACK;
-            int32_t* map = p > 0 ? e.white_attacks : e.black_attacks;
-            switch (std::abs(p)) {
-                case PAWN:
-                    if (p > 0) {
-                        if (y == 0) break;
-                        mark(map, x - 1, y - 1);
-                        mark(map, x + 1, y - 1);
-                        e.rear_pawn_row[x][0] = std::max(e.rear_pawn_row[x][0], y);
-                    } else {
-                        if (y == 7) break;
-                        mark(map, x - 1, y + 1);
-                        mark(map, x + 1, y + 1);
-                        e.rear_pawn_row[x][1] = std::min(e.rear_pawn_row[x][1], y);
-                    }
-                    break;
-                case KNIGHT:
-                    for (const auto& s : KNIGHT_STEPS) mark(map, x + s[0], y + s[1]);
-                    break;
-                case KING:
-                    for (const auto& s : KING_STEPS) mark(map, x + s[0], y + s[1]);
-                    break;
-                case BISHOP:
-                    mark_lines(bd, map, x, y, BISHOP_LINES);
-                    break;
-                case ROOK:
-                    mark_lines(bd, map, x, y, ROOK_LINES);
-                    e.heavy_on_file[x][side - 1]++;
-                    break;
-                case QUEEN:
-                    mark_lines(bd, map, x, y, ROOK_LINES);
-                    mark_lines(bd, map, x, y, BISHOP_LINES);
-                    e.heavy_on_file[x][side - 1]++;
-                    break;
-                default:
-                    break;
-            }
-        }
+    const EvalBoard v = make_eval_board(bd);
+    for (int side : {WHITE, BLACK}) {
+        int32_t* map = side == WHITE ? e.white_attacks : e.black_attacks;
+        for_each_attack_set(v, side, [map](uint64_t set) {
+            for (; set != 0; set &= set - 1) map[first_square(set)]++;
+        });
+        int32_t heavy[8];
+        heavy_per_file(v, side, heavy);
+        for (int f = 0; f < 8; f++) e.heavy_on_file[f][side - 1] += heavy[f];
+    }
+    for (uint64_t b = pieces_of(v, PAWN) & ~ROW_0; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        e.rear_pawn_row[s & 7][0] = std::max(e.rear_pawn_row[s & 7][0], s >> 3);
+    }
+    for (uint64_t b = pieces_of(v, -PAWN) & ~ROW_7; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        e.rear_pawn_row[s & 7][1] = std::min(e.rear_pawn_row[s & 7][1], s >> 3);
     }
 }
 
 int defsc(int side, const Board& bd, const SearchContext& ctx) {
     const EvalTables& t = eval_tables;
-    EvalScratch& e = eval_scratch;
     const int total = ctx.total_points;
     if (total == 0) return 0;
 
@@ -153,100 +136,89 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         if (knights == 0 && bishops == 0) return rook_ending(side, bd, ctx);
     }
 
-    for (int f = 0; f < 8; f++) {
-        e.rear_pawn_row[f][0] = -1;
-        e.rear_pawn_row[f][1] = 8;
-        e.heavy_on_file[f][0] = e.heavy_on_file[f][1] = 0;
-    }
-    count_attacks(bd);
+    const EvalBoard v = make_eval_board(bd);
 
+    // The attack counts of the occupied squares; an empty square's count only weighs its
+    // centre value, which is added at once.
     int score = 0;
-    int pawns[2] = {0, 0};
-    int tally[2] = {0, 0};
-    int dark_bishop[2] = {0, 0};
-    int seventh[2] = {0, 0};
-    int king_file[2] = {-1, -1};
-    for (int y = 0; y < 8; y++) {
-        for (int x = 0; x < 8; x++) {
-            const int s = y * 8 + x;
-            const int p = bd.squares[s];
-            const int aw = e.white_attacks[s];
-            const int ab = e.black_attacks[s];
-            const int d = aw - ab;
-            e.white_attacks[s] = 0;
-            e.black_attacks[s] = 0;
-            const bool white_hangs = aw == 0 && ab > 0;
-            const bool black_hangs = ab == 0 && aw > 0;
-            switch (p) {
-                case 0:
-                    score += d * t.centre_table[s];
-                    break;
-                case PAWN:
-                    score += 2 * d - (d < 0 ? 5 : 0) + tact_pawn(bd, WHITE, x, y, ctx, aw, ab);
-                    pawns[0]++;
-                    tally[0] += colour_tally(x, y);
-                    break;
-                case ROOK:
-                    score += rook_term(bd, WHITE, x, y) - (white_hangs ? 30 : 0);
-                    if (y == 1) seventh[0]++;
-                    break;
-                case KNIGHT:
-                    score += d + knight_term(bd, WHITE, x, y, ctx) - (d < 0 ? 5 : 0) -
-                             (white_hangs ? 20 : 0);
-                    break;
-                case BISHOP:
-                    score += d + bishop_term(bd, WHITE, x, y, ctx) - (d < 0 ? 5 : 0) -
-                             (white_hangs ? 20 : 0);
-                    if ((x + y) % 2 == 1) dark_bishop[0] = 1;
-                    break;
-                case QUEEN:
-                    score += queen_term(bd, WHITE, x, y, ctx) - (white_hangs ? 50 : 0);
-                    if (y == 1) seventh[0]++;
-                    break;
-                case KING:
-                    score += king_term(bd, WHITE, x, y, ctx);
-                    king_file[0] = x;
-                    break;
-                case -PAWN:
-                    score += 2 * d + (d > 0 ? 5 : 0) - tact_pawn(bd, BLACK, x, y, ctx, ab, aw);
-                    pawns[1]++;
-                    tally[1] += colour_tally(x, y);
-                    break;
-                case -ROOK:
-                    score += -rook_term(bd, BLACK, x, y) + (black_hangs ? 30 : 0);
-                    if (y == 6) seventh[1]++;
-                    break;
-                case -KNIGHT:
-                    score += d - knight_term(bd, BLACK, x, y, ctx) + (d > 0 ? 5 : 0) +
-                             (black_hangs ? 20 : 0);
-                    break;
-                case -BISHOP:
-                    score += d - bishop_term(bd, BLACK, x, y, ctx) + (d > 0 ? 5 : 0) +
-                             (black_hangs ? 20 : 0);
-                    if ((x + y) % 2 == 1) dark_bishop[1] = 1;
-                    break;
-                case -QUEEN:
-                    score += -queen_term(bd, BLACK, x, y, ctx) + (black_hangs ? 50 : 0);
-                    if (y == 6) seventh[1]++;
-                    break;
-                case -KING:
-                    score -= king_term(bd, BLACK, x, y, ctx);
-                    king_file[1] = x;
-                    break;
-                default:
-                    break;
+    uint8_t attacks[2][64] = {};
+    const uint64_t occ = v.occupied;
+    for (int s = 0; s < 2; s++) {
+        uint8_t* n = attacks[s];
+        int centre = 0;
+        for_each_attack_set(v, s + 1, [&](uint64_t set) {
+            for (uint64_t b = set & occ; b != 0; b &= b - 1) n[first_square(b)]++;
+            for (uint64_t b = set & ~occ; b != 0; b &= b - 1)
+                centre += t.centre_table[first_square(b)];
+        });
+        score += s == 0 ? centre : -centre;
+    }
+    const uint8_t* aw_of = attacks[0];
+    const uint8_t* ab_of = attacks[1];
+
+    // A piece hangs when only the enemy attacks it. `sign` turns a side's own view into White's.
+    for (int side_i = 0; side_i < 2; side_i++) {
+        const int sd = side_i + 1;
+        const int sign = sd == WHITE ? 1 : -1;
+        const uint8_t* own_of = sd == WHITE ? aw_of : ab_of;
+        const uint8_t* enemy_of = sd == WHITE ? ab_of : aw_of;
+        for (uint64_t b = side_pieces(v, sd, PAWN); b != 0; b &= b - 1) {
+            const int s = first_square(b);
+            const int a = own_of[s], e = enemy_of[s];
+            // 2d in White's view, 5 more against the side whose pawn is attacked more.
+            score +=
+                sign * (2 * (a - e) - (a < e ? 5 : 0) + tact_pawn(v, sd, s & 7, s >> 3, ctx, a, e));
+        }
+        for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
+            const int s = first_square(b);
+            const bool hangs = own_of[s] == 0 && enemy_of[s] > 0;
+            score += sign * (rook_term(v, sd, s & 7, s >> 3) - (hangs ? 30 : 0));
+        }
+        for (int kind : {KNIGHT, BISHOP}) {
+            for (uint64_t b = side_pieces(v, sd, kind); b != 0; b &= b - 1) {
+                const int s = first_square(b);
+                const int a = own_of[s], e = enemy_of[s];
+                const bool hangs = a == 0 && e > 0;
+                const int term = kind == KNIGHT ? knight_term(bd, sd, s & 7, s >> 3, ctx)
+                                                : bishop_term(bd, sd, s & 7, s >> 3, ctx);
+                score += sign * (a - e + term - (a < e ? 5 : 0) - (hangs ? 20 : 0));
             }
+        }
+        for (uint64_t b = side_pieces(v, sd, QUEEN); b != 0; b &= b - 1) {
+            const int s = first_square(b);
+            const bool hangs = own_of[s] == 0 && enemy_of[s] > 0;
+            score += sign * (queen_term(bd, sd, s & 7, s >> 3, ctx) - (hangs ? 50 : 0));
+        }
+        for (uint64_t b = side_pieces(v, sd, KING); b != 0; b &= b - 1) {
+            const int s = first_square(b);
+            score += sign * king_term(v, sd, s & 7, s >> 3, ctx);
         }
     }
 
+    int pawns[2] = {}, tally[2] = {}, dark_bishop[2] = {}, seventh[2] = {}, king_file[2] = {};
+    int32_t heavy[2][8];
+    for (int i = 0; i < 2; i++) {
+        const int sd = i + 1;
+        const uint64_t p = side_pieces(v, sd, PAWN);
+        pawns[i] = count(p);
+        tally[i] = count(p & ~DARK) - count(p & DARK);
+        dark_bishop[i] = (side_pieces(v, sd, BISHOP) & DARK) != 0;
+        const uint64_t heavies = side_pieces(v, sd, ROOK) | side_pieces(v, sd, QUEEN);
+        seventh[i] = count(heavies & row_mask(sd == WHITE ? 1 : 6));
+        // The last king in the order of the squares, as a walk over them would leave it.
+        const uint64_t k = side_pieces(v, sd, KING);
+        king_file[i] = k != 0 ? last_square(k) & 7 : -1;
+        heavy_per_file(v, sd, heavy[i]);
+    }
+
     for (int f = 0; f < 8; f++) {
-        if (e.heavy_on_file[f][0] >= 2) score += 16;
-        if (e.heavy_on_file[f][1] >= 2) score -= 16;
+        if (heavy[0][f] >= 2) score += 16;
+        if (heavy[1][f] >= 2) score -= 16;
     }
     if (pawns[0] == 0) score -= 12;
     if (pawns[1] == 0) score += 12;
-    score -= heavy_on_king_file(king_file[0], BLACK);
-    score += heavy_on_king_file(king_file[1], WHITE);
+    score -= heavy_on_king_file(king_file[0], heavy[1]);
+    score += heavy_on_king_file(king_file[1], heavy[0]);
 
     // With one bishop the pawns on the other colour count for it; otherwise a dark-square
     // bishop (with two bishops, the pair) earns a flat bonus.

@@ -8,12 +8,11 @@
 
 namespace {
 
-// Whether the least advanced enemy pawn on file f stands in front of row y, so that some enemy
-// pawn is ahead of the pawn of `side` there.
-bool enemy_pawn_ahead(int side, int f, int y) {
-    if (f < 0 || f > 7) return false;
-    if (side == WHITE) return eval_scratch.rear_pawn_row[f][1] < y;
-    return eval_scratch.rear_pawn_row[f][0] > y;
+using namespace eval_bits;
+
+// The rows in front of row y for a pawn of `side`.
+uint64_t rows_in_front(int side, int y) {
+    return side == WHITE ? rows_above(y) : rows_below(y);
 }
 
 }  // namespace
@@ -32,6 +31,12 @@ int pawn_isolation(const Board& bd, int side, int x, int y) {
 
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers) {
+    return tact_pawn(make_eval_board(bd), side, x, y, ctx, defenders, attackers);
+}
+
+int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int defenders,
+              int attackers) {
+    const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
     const int total = ctx.total_points;
     const int enemy = 3 - side;
@@ -54,9 +59,12 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
     // Passed pawns; `blocked` also covers the pawns the test was not made for.
     bool passed = false;
     bool blocked = true;
-    if (total <= 65 && (r <= 4 || total <= 39) && !enemy_pawn_ahead(side, x, y)) {
+    // The enemy pawns in front of the pawn, on its file and on the neighbouring files.
+    const uint64_t ahead = side_pieces(eb, enemy, PAWN) & rows_in_front(side, y);
+    if (total <= 65 && (r <= 4 || total <= 39) && (ahead & file_mask(x)) == 0) {
         blocked = false;
-        int n = enemy_pawn_ahead(side, x - 1, y) + enemy_pawn_ahead(side, x + 1, y);
+        int n =
+            (x > 0 && (ahead & file_mask(x - 1)) != 0) + (x < 7 && (ahead & file_mask(x + 1)) != 0);
         if (n == 0) {
             passed = true;
             v += t.passed_rank_bonus[r];
@@ -91,11 +99,12 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 
     int connected = 0;
     if (passed) {
-        for (int ry = y - fwd; ry >= 0 && ry <= 7; ry -= fwd) {
-            int p = own_code(side, bd.squares[ry * 8 + x]);
-            if (p == 0) continue;
+        // The first occupied square behind the pawn on its file.
+        const uint64_t rear = eb.occupied & file_mask(x) & rows_in_front(3 - side, y);
+        if (rear != 0) {
+            int p =
+                own_code(side, bd.squares[side == WHITE ? first_square(rear) : last_square(rear)]);
             if (p == ROOK || p == QUEEN) v += 12;
-            break;
         }
         if (r <= 2) {
             // Each pair counts once: on the rear pawn of a diagonal pair, on the left pawn of a

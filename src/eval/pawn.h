@@ -3,12 +3,15 @@
 
 #include "board/board.h"
 #include "board/context.h"
+#include "eval/view.h"
 
 // The pawn of `side` on (x, y), with `defenders` own and `attackers` enemy pieces attacking its
-// square (from the attack maps). Reads the rear pawn rows that count_attacks has filled. Meant
-// for pawns on rows 1..6; a pawn on row 0 or 7 still gets a value without any read off the
-// board.
+// square (from the attack maps). Meant for pawns on rows 1..6; a pawn on row 0 or 7 still gets
+// a value without any read off the board.
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
+              int attackers);
+// The same on a view already built from the board.
+int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
 
 // The isolation step shared with the ending pawn terms: +2 when an own pawn defends the pawn

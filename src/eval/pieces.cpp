@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace eval_bits;
+
 int row_for(int side, int y) {
     return side == WHITE ? y : 7 - y;
 }
@@ -66,7 +68,37 @@ int bishop_term(const Board& bd, int side, int x, int y, const SearchContext& ct
     return v;
 }
 
+namespace {
+
+// The empty squares from file x towards file a and towards file h of a row whose occupied
+// squares are the bits of `row` (the first occupied square or the edge stops each count).
+struct RowRuns {
+    uint8_t m[8][256];
+};
+
+constexpr RowRuns make_row_runs() {
+    RowRuns t{};
+    for (int x = 0; x < 8; x++) {
+        for (int row = 0; row < 256; row++) {
+            int m = 0;
+            for (int f = x - 1; f >= 0 && (row >> f & 1) == 0; f--) m++;
+            for (int f = x + 1; f <= 7 && (row >> f & 1) == 0; f++) m++;
+            t.m[x][row] = static_cast<uint8_t>(m);
+        }
+    }
+    return t;
+}
+
+constexpr RowRuns ROW_RUNS = make_row_runs();
+
+}  // namespace
+
 int rook_term(const Board& bd, int side, int x, int y) {
+    return rook_term(make_eval_board(bd), side, x, y);
+}
+
+int rook_term(const EvalBoard& eb, int side, int x, int y) {
+    const Board& bd = *eb.bd;
     const int r = row_for(side, y);
     const KingSquare& ek = bd.king[2 - side];
     int base = pawns_on_file(bd, side, x) > 0       ? 510
@@ -79,9 +111,7 @@ int rook_term(const Board& bd, int side, int x, int y) {
         int p = own_code(side, piece_at(bd, f, y));
         if (p == PAWN || p == KNIGHT || p == BISHOP || p == KING) v -= 3;
     }
-    int m = 0;
-    for (int f = x - 1; f >= 0 && bd.squares[y * 8 + f] == 0; f--) m++;
-    for (int f = x + 1; f <= 7 && bd.squares[y * 8 + f] == 0; f++) m++;
+    const int m = ROW_RUNS.m[x][(eb.occupied >> (8 * y)) & 0xff];
     v += 2 * m;
     if (m == 0) v -= 6;
     return v;
@@ -118,6 +148,11 @@ int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx
 }
 
 int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    return king_term(make_eval_board(bd), side, x, y, ctx);
+}
+
+int king_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
+    const Board& bd = *eb.bd;
     const int t = ctx.total_points;
     const int r = row_for(side, y);
     const int s = r * 8 + x;
@@ -142,59 +177,58 @@ int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx)
     }
     if (t <= 43 && theirs <= 4) v += 18 - 3 * (std::abs(x - ek.x) + std::abs(y - ek.y));
     if (t <= 49 && (y == 0 || y == 7)) {
-        int ny = y == 0 ? 1 : 6;
-        bool crowded = true;
-        for (int f = x - 1; f <= x + 1; f++)
-            if (f >= 0 && f <= 7 && bd.squares[ny * 8 + f] == 0) crowded = false;
-        if (crowded) v -= 6;
+        // Every square of the next row on files x - 1 .. x + 1 occupied.
+        const uint64_t next = row_mask(y == 0 ? 1 : 6) & (file_mask(x) | neighbour_files(x));
+        if ((eb.occupied & next) == next) v -= 6;
     }
-    if (enemy_heavy || piece_count(bd, enemy, BISHOP) > 0) v += king_safety(bd, x, y, side);
+    if (enemy_heavy || piece_count(bd, enemy, BISHOP) > 0) v += king_safety(eb, x, y, side);
     return v;
 }
 
+namespace {
+
+// The squares within two files and two rows of each square, the square itself left out.
+struct KingZones {
+    uint64_t zone[64];
+};
+
+constexpr KingZones make_king_zones() {
+    KingZones t{};
+    for (int s = 0; s < 64; s++)
+        for (int zy = s / 8 - 2; zy <= s / 8 + 2; zy++)
+            for (int zx = s % 8 - 2; zx <= s % 8 + 2; zx++)
+                if (zx >= 0 && zx <= 7 && zy >= 0 && zy <= 7 && zy * 8 + zx != s)
+                    t.zone[s] |= uint64_t{1} << (zy * 8 + zx);
+    return t;
+}
+
+constexpr KingZones KING_ZONES = make_king_zones();
+
+}  // namespace
+
 int king_safety(const Board& bd, int x, int y, int side) {
+    return king_safety(make_eval_board(bd), x, y, side);
+}
+
+int king_safety(const EvalBoard& eb, int x, int y, int side) {
+    const Board& bd = *eb.bd;
     const int enemy = 3 - side;
-    int sum = 0;
-    for (int zy = std::max(0, y - 2); zy <= std::min(7, y + 2); zy++) {
-        for (int zx = std::max(0, x - 2); zx <= std::min(7, x + 2); zx++) {
-            if (zx == x && zy == y) continue;
-            int p = own_code(side, bd.squares[zy * 8 + zx]);
-            switch (p) {
-                case QUEEN:
-                    sum += 2;
-                    break;
-                case ROOK:
-                case KNIGHT:
-                case BISHOP:
-                    sum += 1;
-                    break;
-                case PAWN:
-                    // Pawns between the king and the middle of the board shelter it.
-                    if ((y <= 3 && zy > y) || (y >= 4 && zy < y) || (zy == y && y >= 2 && y <= 5))
-                        sum += 1;
-                    break;
-                case -QUEEN:
-                    sum -= 4;
-                    break;
-                case -ROOK:
-                case -KNIGHT:
-                case -BISHOP:
-                    sum -= 2;
-                    break;
-                case -PAWN:
-                    sum -= 1;
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
+    const uint64_t zone = KING_ZONES.zone[y * 8 + x];
+    auto own = [&](int kind) { return side_pieces(eb, side, kind); };
+    auto theirs = [&](int kind) { return side_pieces(eb, enemy, kind); };
+    // Own pawns shelter the king from the rows between it and the middle of the board, and
+    // from its own row while it stands in the middle rows.
+    const uint64_t shelter_rows =
+        (y <= 3 ? rows_below(y) : rows_above(y)) | (y >= 2 && y <= 5 ? row_mask(y) : 0);
+    int sum = 2 * count(zone & own(QUEEN)) + count(zone & (own(ROOK) | own(KNIGHT) | own(BISHOP))) +
+              count(zone & own(PAWN) & shelter_rows) - 4 * count(zone & theirs(QUEEN)) -
+              2 * count(zone & (theirs(ROOK) | theirs(KNIGHT) | theirs(BISHOP))) -
+              count(zone & theirs(PAWN));
     if (pawns_on_file(bd, side, x) == 0) sum -= pawns_on_file(bd, enemy, x) == 0 ? 10 : 4;
     if (side == WHITE ? y >= 3 : y <= 4) {
-        int fy = side == WHITE ? y - 1 : y + 1;
-        int pawn = side == WHITE ? PAWN : -PAWN;
-        for (int f = x - 1; f <= x + 1; f++)
-            if (piece_at(bd, f, fy) == pawn) sum += 1;
+        const uint64_t shield =
+            row_mask(side == WHITE ? y - 1 : y + 1) & (file_mask(x) | neighbour_files(x));
+        sum += count(shield & own(PAWN));
     }
     int heavy = piece_count(bd, enemy, QUEEN) + piece_count(bd, enemy, ROOK);
     return sum * (heavy == 0 ? 1 : heavy == 1 ? 2 : 3);

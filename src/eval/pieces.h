@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "board/context.h"
+#include "eval/view.h"
 
 // The piece on (x, y), or 0 for a square off the board, so that terms looking around a piece
 // need no bounds tests of their own.
@@ -42,3 +43,9 @@ int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx)
 
 // The pieces and pawns around the king on (x, y), weighted by the enemy's heavy pieces.
 int king_safety(const Board& bd, int x, int y, int side);
+
+// The same terms on a view already built from the board (for callers that score many pieces
+// of one board).
+int rook_term(const EvalBoard& v, int side, int x, int y);
+int king_term(const EvalBoard& v, int side, int x, int y, const SearchContext& ctx);
+int king_safety(const EvalBoard& v, int x, int y, int side);

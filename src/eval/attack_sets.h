@@ -1,0 +1,71 @@
+// The squares a piece attacks, as sets (see view.h): tables of the knight and king steps and
+// of the eight rays from every square, built at compile time. A ray ends at its first
+// occupied square, which it includes.
+#pragma once
+
+#include <cstdint>
+
+#include "eval/view.h"
+
+namespace eval_bits {
+
+// Directions 0..3 step to higher square numbers, 4..7 to lower ones.
+constexpr int RAY_STEPS[8][2] = {{1, 0},  {-1, 1}, {0, 1},  {1, 1},
+                                 {-1, 0}, {1, -1}, {0, -1}, {-1, -1}};
+
+struct StepTables {
+    uint64_t knight[64];
+    uint64_t king[64];
+    uint64_t ray[8][64];
+};
+
+constexpr uint64_t steps_from(int s, const int (*steps)[2], int n, bool slide) {
+    uint64_t set = 0;
+    for (int i = 0; i < n; i++) {
+        int x = s % 8 + steps[i][0];
+        int y = s / 8 + steps[i][1];
+        while (x >= 0 && x <= 7 && y >= 0 && y <= 7) {
+            set |= uint64_t{1} << (y * 8 + x);
+            if (!slide) break;
+            x += steps[i][0];
+            y += steps[i][1];
+        }
+    }
+    return set;
+}
+
+constexpr StepTables make_step_tables() {
+    constexpr int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                  {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    StepTables t{};
+    for (int s = 0; s < 64; s++) {
+        t.knight[s] = steps_from(s, knight, 8, false);
+        t.king[s] = steps_from(s, RAY_STEPS, 8, false);
+        for (int d = 0; d < 8; d++) t.ray[d][s] = steps_from(s, &RAY_STEPS[d], 1, true);
+    }
+    return t;
+}
+
+inline constexpr StepTables STEP_TABLES = make_step_tables();
+
+inline uint64_t ray_attacks(int dir, int s, uint64_t occupied) {
+    uint64_t ray = STEP_TABLES.ray[dir][s];
+    uint64_t blockers = ray & occupied;
+    if (blockers != 0) {
+        int b = dir < 4 ? first_square(blockers) : last_square(blockers);
+        ray ^= STEP_TABLES.ray[dir][b];
+    }
+    return ray;
+}
+
+inline uint64_t rook_attacks(int s, uint64_t occupied) {
+    return ray_attacks(0, s, occupied) | ray_attacks(2, s, occupied) | ray_attacks(4, s, occupied) |
+           ray_attacks(6, s, occupied);
+}
+
+inline uint64_t bishop_attacks(int s, uint64_t occupied) {
+    return ray_attacks(1, s, occupied) | ray_attacks(3, s, occupied) | ray_attacks(5, s, occupied) |
+           ray_attacks(7, s, occupied);
+}
+
+}  // namespace eval_bits

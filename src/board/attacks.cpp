@@ -1,5 +1,7 @@
 #include "board/attacks.h"
 
+#include "board/board.h"
+
 namespace {
 
 constexpr int knight_steps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
@@ -9,10 +11,6 @@ constexpr int king_steps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
 // Towards file h, towards file a, towards row 7, towards row 0.
 constexpr int rook_steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr int bishop_steps[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-
-inline bool on_board(int x, int y) {
-    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
-}
 
 // `sign` is +1 for a white piece, -1 for a black one: a code of that sign is the piece's own.
 inline int32_t mark_for(int32_t code, int sign) {

@@ -18,6 +18,11 @@ constexpr int BISHOP = 4;
 constexpr int QUEEN = 5;
 constexpr int KING = 6;
 
+// 1 when (x, y) is a square: file and row both 0..7.
+inline bool on_board(int x, int y) {
+    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
+}
+
 constexpr int HISTORY_SIZE = 1024;  // half-moves of one game
 constexpr int MAX_PLY = 50;         // plies of one search line
 constexpr int MAX_MOVES = 256;      // moves of one position

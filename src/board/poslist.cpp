@@ -19,10 +19,6 @@ void push_pair(PosList& list, int32_t key1, int32_t key2) {
     list.keys[list.count++] = {key1, key2};
 }
 
-bool square_ok(int v) {
-    return v >= 0 && v < 8;
-}
-
 }  // namespace
 
 void clear_poslists(PosLists& lists) {
@@ -61,7 +57,7 @@ void get_poslist(SearchContext& ctx, int count, const Board& bd) {
         if (mv.fx == -1) continue;  // no move was made at this half-move
         if (mv.castle != 0 || mv.ep != 0 || mv.captured != 0) break;
         // An entry with squares off the board cannot be taken back: treat it as irreversible.
-        if (!square_ok(mv.fx) || !square_ok(mv.fy) || !square_ok(mv.tx) || !square_ok(mv.ty)) break;
+        if (!move_on_board(mv)) break;
         const int32_t moved = scratch.squares[mv.ty * 8 + mv.tx];
         if (moved == PAWN || moved == -PAWN) break;
         const int mover = h % 2 == 1 ? WHITE : BLACK;

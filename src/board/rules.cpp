@@ -12,10 +12,6 @@ constexpr int king_steps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
 constexpr int rook_steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 constexpr int bishop_steps[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
-inline bool on_board(int x, int y) {
-    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
-}
-
 inline int32_t& at(Board& bd, int x, int y) {
     return bd.squares[y * 8 + x];
 }

@@ -36,10 +36,6 @@ bool white_to_move(const std::string& fen) {
     return fen.find('w') != std::string::npos;
 }
 
-bool on_board(int32_t x, int32_t y) {
-    return x >= 0 && x < 8 && y >= 0 && y < 8;
-}
-
 // Fields a move may carry into the game: anything else would put an unknown piece code on the
 // board or index outside it.
 bool playable_fields(const Move& m) {

@@ -41,10 +41,6 @@ void fill_root_context() {
     ctx.quiesce_bonus = 0;
 }
 
-static bool on_board(int v) {
-    return v >= 0 && v < 8;
-}
-
 // Plays the chosen move for the side to move: rights, squares, history, announcements.
 static void play_computer_move(const Move& mv) {
     int side = game.side_to_move;
@@ -132,8 +128,7 @@ void computer_move(bool hint) {
     search_clock.wall = 0;
     if (ctx.lists) clear_poslists(*ctx.lists);
     // A move off the board is no move at all.
-    if (mv.fx >= 0 && !(on_board(mv.fx) && on_board(mv.fy) && on_board(mv.tx) && on_board(mv.ty)))
-        mv.fx = -1;
+    if (mv.fx >= 0 && !move_on_board(mv)) mv.fx = -1;
 
     if (!console.xboard_mode) {
         con_write("\nBest = ");

@@ -5,10 +5,6 @@
 #include "board/attacks.h"
 #include "board/rules.h"
 
-static bool on_board(int x, int y) {
-    return x >= 0 && x < 8 && y >= 0 && y < 8;
-}
-
 // Pawns are marked on both diagonals whether or not anything stands there (a pawn controls an
 // empty square it could not move to); pushes control nothing.
 static void mark_pawn_diagonals(int x, int y, int side, int32_t* map) {

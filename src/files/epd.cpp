@@ -27,10 +27,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Piece letters by type (index 1..6); pawns have none in move text.
 static const char piece_letter[] = {' ', 'P', 'R', 'N', 'B', 'Q', 'K'};
 
-static bool on_board(int x, int y) {
-    return x >= 0 && x < 8 && y >= 0 && y < 8;
-}
-
 static char file_char(int x) {
     return static_cast<char>('a' + x);
 }

@@ -95,10 +95,6 @@ ReplayState start_replay() {
     return st;
 }
 
-bool on_board(int x, int y) {
-    return x >= 0 && x < 8 && y >= 0 && y < 8;
-}
-
 int piece_side(int code) {
     return code > 0 ? WHITE : code < 0 ? BLACK : 0;
 }

@@ -26,10 +26,6 @@ constexpr Step BISHOP_STEPS[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 constexpr Step KNIGHT_STEPS[8] = {{1, -2},  {1, 2},  {2, -1},  {2, 1},
                                   {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
 
-inline bool on_board(int x, int y) {
-    return static_cast<unsigned>(x) < 8u && static_cast<unsigned>(y) < 8u;
-}
-
 inline int sign(int v) {
     return (v > 0) - (v < 0);
 }

@@ -16,7 +16,7 @@ inline int file_distance(int f) {
 }
 
 inline int pawn_at(const Board& bd, int x, int y, int code) {
-    return x >= 0 && x < 8 && y >= 0 && y < 8 && bd.squares[y * 8 + x] == code;
+    return on_board(x, y) && bd.squares[y * 8 + x] == code;
 }
 
 }  // namespace

@@ -79,6 +79,38 @@ std::string position_fen(const Board& bd, int side, const int32_t castle[4], con
     return board_to_fen(bd, side, castle[0], castle[1], castle[2], castle[3], last);
 }
 
+// The keys a position is looked up by: its FEN text, and after a double step that no pawn can
+// take en passant also the text without the square, the one the same position has when it is
+// reached by another move order (1. d4 e6 2. c4 d5 and 1. d4 d5 2. c4 e6). The exact text
+// comes first, so books that keep the square after every double step still match.
+std::vector<std::string> position_keys(const Board& bd, int side, const int32_t castle[4],
+                                       const Move* last) {
+    std::vector<std::string> keys{position_fen(bd, side, castle, last)};
+    const std::string& fen = keys[0];
+    if (last == nullptr || fen.size() < 2 || fen.compare(fen.size() - 2, 2, " -") == 0) return keys;
+    Board work = bd;
+    const int base = side == WHITE ? 0 : 2;
+    const int n = gen_moves(work, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
+    for (int i = 0; i < n; i++)
+        if (move_list[BOOK_PLY].moves[i].ep != 0) return keys;
+    keys.push_back(position_fen(bd, side, castle, nullptr));
+    return keys;
+}
+
+template <typename BookT>
+auto find_position(BookT& book, const std::vector<std::string>& keys, const FenIndex* index)
+    -> decltype(&book.entries[0]) {
+    for (const std::string& key : keys) {
+        if (index != nullptr) {
+            auto it = index->find(key);
+            if (it != index->end()) return &book.entries[it->second];
+        } else if (const BookEntry* e = find_entry(book, key)) {
+            return &book.entries[static_cast<size_t>(e - book.entries.data())];
+        }
+    }
+    return nullptr;
+}
+
 // ---- Reading the book file ----
 
 struct BookReader {
@@ -222,21 +254,23 @@ void add_weight(Move& opt) {
     if (opt.score < WEIGHT_MAX) opt.score++;
 }
 
-void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
-    const bool verbose = mode == 0;
-    if (verbose && moves <= 14) {
+// The number of half-moves of the game that are replayed, after the messages about the game's
+// length; 0 when the game is not learned.
+int64_t learn_limit(int loser, int moves, int mode) {
+    if (mode == 0 && moves <= 14) {
         con_printf("Game is Dangerously Short (%d moves) - Book Learning Abandoned!\n", moves);
-        return;
+        return 0;
     }
     if (moves > 100)
         con_printf("Warning : Game is Very Long (%d moves) - Possibly not Worth Learning!\n",
                    moves);
     const int64_t h = static_cast<int64_t>(loser) + 2 * static_cast<int64_t>(moves);
-    const int64_t limit = h < 44 ? h - 3 : 40;
-    if (limit == 0) return;
-    if (book.entries.empty()) return;
-    if (verbose) con_printf("\nUpdating Opening Book:\n");
+    return h < 44 ? h - 3 : 40;
+}
 
+// Replays the game in `history` into the book; true when an option or entry was added.
+bool replay_game(int loser, int64_t limit, Book& book, int mode, FenIndex* index) {
+    const bool verbose = mode == 0;
     Board bd = reset_board();
     int32_t castle[4] = {1, 1, 1, 1};
     Move previous = NO_MOVE;
@@ -250,19 +284,8 @@ void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
         // A slot without a playable move ends the replay (a game set up from a position).
         if (!playable_fields(m)) break;
         if (mode == 1 || side != loser) {
-            const std::string fen = position_fen(bd, side, castle, last);
-            BookEntry* entry = nullptr;
-            if (index != nullptr) {
-                auto it = index->find(fen);
-                if (it != index->end()) entry = &book.entries[it->second];
-            } else {
-                for (BookEntry& e : book.entries) {
-                    if (e.fen == fen) {
-                        entry = &e;
-                        break;
-                    }
-                }
-            }
+            const std::vector<std::string> keys = position_keys(bd, side, castle, last);
+            BookEntry* entry = find_position(book, keys, index);
             if (entry != nullptr) {
                 int count = 0;
                 bool heavy = false;
@@ -297,14 +320,14 @@ void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
             } else {
                 if (verbose) con_printf("New Book Entry Added!\n");
                 BookEntry e;
-                e.fen = fen;
+                e.fen = keys[0];
                 e.comments = "   // " + comment;
                 e.has_comments = true;
                 Move opt = book_option(m, 1);
                 if (opt.castle != 0) set_castle_squares(opt, side == WHITE);
                 e.moves.push_back(opt);
                 book.entries.push_back(std::move(e));
-                if (index != nullptr) index->emplace(fen, book.entries.size() - 1);
+                if (index != nullptr) index->emplace(keys[0], book.entries.size() - 1);
                 changed = true;
             }
             if (changed) break;
@@ -320,13 +343,7 @@ void learn_game(int loser, int moves, Book& book, int mode, FenIndex* index) {
         previous = m;
         last = &previous;
     }
-
-    if (verbose) {
-        if (!changed) con_printf("No Changes Made!\n");
-        con_printf("Saving Opening Book - ");
-        save_openings(book);
-        con_printf("OK!\n");
-    }
+    return changed;
 }
 
 // ---- SCANBOOK ----
@@ -357,13 +374,37 @@ bool line_number(const std::string& line, size_t& pos, int64_t& value) {
 
 enum class LineResult { GAME, END_OF_SCAN };
 
+// The legal move of `side` between the squares of `typed` (castling typed as the king's two
+// squares, a promotion made to a queen), with the fields the move generator gives it; false
+// when there is none.
+bool legal_move(Board& bd, int side, const int32_t castle[4], const Move* last, const Move& typed,
+                Move& found) {
+    const int base = side == WHITE ? 0 : 2;
+    const int back = side == WHITE ? 7 : 0;
+    const int n = gen_moves(bd, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
+    for (int i = 0; i < n; i++) {
+        const Move& m = move_list[BOOK_PLY].moves[i];
+        bool same = m.fx == typed.fx && m.fy == typed.fy && m.tx == typed.tx && m.ty == typed.ty;
+        if (m.castle != 0)
+            same = typed.fx == 4 && typed.fy == back && typed.ty == back &&
+                   typed.tx == (m.castle == 1 ? 6 : 2);
+        if (same && (m.promotion == 0 || m.promotion == QUEEN || m.promotion == -QUEEN)) {
+            found = book_option(m, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads one line of coordinate moves into the history from slot 0 and returns how many were
-// stored. A move that is not a move between two squares ends the game there; only a line whose
-// first character is not a file letter ends the scan.
-LineResult read_game_line(const std::string& line, int& count) {
+// stored. A move that is not a move between two squares, or not legal in its position, ends
+// the game there; only a line whose first character is not a file letter ends the scan.
+LineResult read_game_line(const std::string& line, int line_no, int& count) {
     count = 0;
     if (line.empty() || line[0] < 'a' || line[0] > 'h') return LineResult::END_OF_SCAN;
     Board bd = reset_board();
+    int32_t castle[4] = {1, 1, 1, 1};
+    Move previous = NO_MOVE;
     size_t pos = 0;
     int side = WHITE;
     while (count < HISTORY_SIZE && pos < line.size()) {
@@ -372,24 +413,24 @@ LineResult read_game_line(const std::string& line, int& count) {
         if (!line_number(line, pos, from_rank) || pos >= line.size()) break;
         const char to_file = line[pos++];
         if (!line_number(line, pos, to_rank)) break;
-        Move m = {};
-        m.fx = from_file - 'a';
-        m.tx = to_file - 'a';
-        m.fy = static_cast<int32_t>(8 - from_rank);
-        m.ty = static_cast<int32_t>(8 - to_rank);
-        if (from_rank < 1 || from_rank > 8 || to_rank < 1 || to_rank > 8 || !on_board(m.fx, m.fy) ||
-            !on_board(m.tx, m.ty))
+        Move typed = {};
+        typed.fx = from_file - 'a';
+        typed.tx = to_file - 'a';
+        typed.fy = static_cast<int32_t>(8 - from_rank);
+        typed.ty = static_cast<int32_t>(8 - to_rank);
+        if (from_rank < 1 || from_rank > 8 || to_rank < 1 || to_rank > 8 ||
+            !on_board(typed.fx, typed.fy) || !on_board(typed.tx, typed.ty))
             break;
-        const int32_t piece = bd.squares[m.fy * 8 + m.fx];
-        const int32_t kind = piece < 0 ? -piece : piece;
-        const int back = side == WHITE ? 7 : 0;
-        // Only the king can castle, and a pawn stepping aside onto an empty square takes
-        // en passant; without these the replayed boards would drift from the game.
-        if (kind == KING && m.fx == 4 && m.fy == back && m.ty == back && (m.tx == 6 || m.tx == 2))
-            m.castle = m.tx == 6 ? 1 : 2;
-        if (kind == PAWN && m.fx != m.tx && bd.squares[m.ty * 8 + m.tx] == 0) m.ep = m.fx - m.tx;
+        Move m;
+        if (!legal_move(bd, side, castle, count > 0 ? &previous : nullptr, typed, m)) {
+            con_printf("\nIllegal Move %s in Line %d - Rest of Line Ignored!\n",
+                       move_coord_text(typed).c_str(), line_no);
+            break;
+        }
         history[count++] = m;
         make_move(bd, m, side);
+        update_castling_rights(castle, m, side);
+        previous = m;
         side = 3 - side;
         if (pos >= line.size() || line[pos] != ' ') break;
         pos++;
@@ -494,15 +535,13 @@ std::string book_file_name() {
     return paths.work_path + "/" + "book.dat";
 }
 
-Book load_openings() {
-    Book book;
-    const std::string name = book_file_name();
+// Reads the book file into `book`; false when it is missing, unreadable or not a regular file
+// (a FIFO would block the reader, a device has no book).
+static bool read_book_file(const std::string& name, Book& book) {
+    book.entries.clear();
+    if (!regular_file(name)) return false;
     std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) {
-        con_printf("Failed to load opening book %s\n", name.c_str());
-        return book;
-    }
-    con_printf("Loading opening book ... ");
+    if (f == nullptr) return false;
     BookReader in{f};
     for (;;) {
         int c = next_char(in);
@@ -524,18 +563,50 @@ Book load_openings() {
         book.entries.push_back(std::move(entry));
     }
     std::fclose(f);
+    return true;
+}
+
+Book load_openings() {
+    Book book;
+    const std::string name = book_file_name();
+    if (!read_book_file(name, book)) {
+        con_printf("Failed to load opening book %s\n", name.c_str());
+        return book;
+    }
+    con_printf("Loading opening book ... ");
     con_printf("%ld Positions Loaded OK\n", static_cast<long>(book.entries.size()));
     return book;
 }
 
-void save_openings(const Book& book) {
+// Writes the book through `file` (opened here on the book file) and commits it; says so when
+// it failed.
+static bool write_book_file(AtomicFile& file, const Book& book) {
     const std::string name = book_file_name();
     // Written beside the book and renamed over it, so that a failed write (a full disk, a
     // folder that takes no new file) leaves the old book whole.
-    AtomicFile file;
     if (atomic_open(file, name) && write_book(atomic_stream(file), book) && atomic_commit(file))
-        return;
+        return true;
+    atomic_abandon(file);
     con_printf("Failed to save opening book %s\n", name.c_str());
+    return false;
+}
+
+bool save_openings(const Book& book) {
+    AtomicFile file;
+    return write_book_file(file, book);
+}
+
+bool update_book(Book& book, const std::function<bool(Book&)>& change) {
+    AtomicFile file;
+    atomic_lock(file, book_file_name());
+    // Another program sharing the folder may have changed the file since it was read: the
+    // change is made to the file as it is now. A book file gone or emptied meanwhile leaves
+    // the book in memory to change.
+    Book current;
+    if (read_book_file(book_file_name(), current) && !current.entries.empty())
+        book = std::move(current);
+    if (!change(book)) return true;
+    return write_book_file(file, book);
 }
 
 void free_openings(Book& book) {
@@ -546,7 +617,7 @@ void free_openings(Book& book) {
 std::optional<Move> check_opening(const Board& bd, int side, const int32_t castle[4],
                                   const Move* last, const Book& book) {
     if (book.entries.empty()) return std::nullopt;
-    const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
+    const BookEntry* e = find_position(book, position_keys(bd, side, castle, last), nullptr);
     if (e == nullptr || e->moves.empty()) return std::nullopt;
     int64_t sum = 0;
     for (const Move& m : e->moves) sum += m.score;
@@ -602,7 +673,7 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
 int book_move_status(const Board& bd, int side, const int32_t castle[4], const Move* last,
                      const Move* mv, const Book& book) {
     if (book.entries.empty() || mv == nullptr) return 0;
-    const BookEntry* e = find_entry(book, position_fen(bd, side, castle, last));
+    const BookEntry* e = find_position(book, position_keys(bd, side, castle, last), nullptr);
     if (e == nullptr) return 0;
     for (const Move& opt : e->moves)
         if (moves_equal(&opt, &*mv)) return opt.score > 0 ? 1 : -1;
@@ -610,7 +681,36 @@ int book_move_status(const Board& bd, int side, const int32_t castle[4], const M
 }
 
 void learn_opening(int loser, int moves, Book& book, int mode) {
-    learn_game(loser, moves, book, mode, nullptr);
+    const int64_t limit = learn_limit(loser, moves, mode);
+    if (limit == 0 || book.entries.empty()) return;
+    if (mode != 0) {
+        replay_game(loser, limit, book, mode, nullptr);
+        return;
+    }
+    const bool saved = update_book(book, [&](Book& current) {
+        con_printf("\nUpdating Opening Book:\n");
+        if (!replay_game(loser, limit, current, 0, nullptr)) con_printf("No Changes Made!\n");
+        con_printf("Saving Opening Book - ");
+        return true;
+    });
+    if (saved) con_printf("OK!\n");
+}
+
+// Learns the lines of a scan file into the book; each line's moves go through the history.
+static void scan_lines(const std::vector<std::string>& lines, Book& book) {
+    FenIndex index;
+    for (size_t i = 0; i < book.entries.size(); i++) index.emplace(book.entries[i].fen, i);
+    for (size_t i = 0; i < lines.size(); i++) {
+        int count = 0;
+        read_game_line(lines[i], static_cast<int>(i) + 1, count);
+        if (count == 0) continue;
+        // Side to move after the last move, and the move number it is played at.
+        const int side = count % 2 == 0 ? WHITE : BLACK;
+        const int move_number = count / 2 + 1;
+        con_printf(".");
+        const int64_t limit = learn_limit(side, move_number, 1);
+        if (limit != 0 && !book.entries.empty()) replay_game(side, limit, book, 1, &index);
+    }
 }
 
 void scan_book(Book& book) {
@@ -622,10 +722,8 @@ void scan_book(Book& book) {
         return;
     }
     con_printf("\nScanning File ");
-    HistoryGuard guard;
-    FenIndex index;
-    for (size_t i = 0; i < book.entries.size(); i++) index.emplace(book.entries[i].fen, i);
-
+    // The whole file is read first, so that the book's lock is held only while it is changed.
+    std::vector<std::string> lines;
     std::string line;
     for (;;) {
         line.clear();
@@ -636,21 +734,27 @@ void scan_book(Book& book) {
             c = std::getc(f);
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        int count = 0;
-        if (read_game_line(line, count) == LineResult::END_OF_SCAN) break;
-        if (count == 0) continue;
-        // Side to move after the last move, and the move number it is played at.
-        const int side = count % 2 == 0 ? WHITE : BLACK;
-        const int move_number = count / 2 + 1;
-        con_printf(".");
-        learn_game(side, move_number, book, 1, &index);
+        if (line.empty() || line[0] < 'a' || line[0] > 'h') break;
+        lines.push_back(line);
     }
     std::fclose(f);
-    out_puts("\nBook Scanned O.K.");
-    out_flush();
-    // Without a book nothing was learned; saving would only replace whatever file is there
+    HistoryGuard guard;
+    const auto finish = [] {
+        out_puts("\nBook Scanned O.K.");
+        out_flush();
+    };
+    // Without a book nothing is learned; saving would only replace whatever file is there
     // (one that could not be read at start-up) with an empty book.
-    if (!book.entries.empty()) save_openings(book);
+    if (book.entries.empty()) {
+        scan_lines(lines, book);
+        finish();
+        return;
+    }
+    update_book(book, [&](Book& current) {
+        scan_lines(lines, current);
+        finish();
+        return !current.entries.empty();
+    });
 }
 
 void book_selftest(const Book& book) {

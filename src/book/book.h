@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,15 @@ std::string book_file_name();
 // Reads the book file; an empty book when it is missing (with its message) or holds nothing.
 Book load_openings();
 
-// Writes the whole book to the book file in the form load_openings reads.
-void save_openings(const Book& book);
+// Writes the whole book to the book file in the form load_openings reads; false (after its
+// message) when it could not be written.
+bool save_openings(const Book& book);
+
+// Makes a change to the book file as it is on disk now: under the lock of its folder the file
+// is read again, `change` is made to it, and when `change` returns true it is saved. `book`
+// becomes the changed book, so memory and file agree; other programs sharing the folder keep
+// their own changes. False when the save failed (after its message).
+bool update_book(Book& book, const std::function<bool(Book&)>& change);
 
 void free_openings(Book& book);
 

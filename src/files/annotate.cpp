@@ -131,17 +131,33 @@ void learn_position(AnnotateRun& run, Replay& r, const Move& mv, Book& book) {
                                    r.has_last ? &r.last : nullptr);
     ann_printf(run, "%s\n", fen.c_str());
     ann_printf(run, " - Adding to Opening Book!\n");
-    BookEntry entry;
-    entry.fen = fen;
-    entry.has_comments = false;
-    entry.moves.push_back(book_copy(mv, r.side));
-    book.entries.push_back(entry);
-    con_printf("Saving Opening Book!\n");
-    save_openings(book);
-    con_printf("Opening Book Saved OK!\n");
+    const Move option = book_copy(mv, r.side);
+    const bool saved = update_book(book, [&](Book& current) {
+        // With the book off (or after another program learned it) the position may be in the
+        // book already: the move joins that entry instead of a second one that is never read.
+        BookEntry* known = nullptr;
+        for (BookEntry& e : current.entries)
+            if (e.fen == fen) {
+                known = &e;
+                break;
+            }
+        if (known == nullptr) {
+            BookEntry entry;
+            entry.fen = fen;
+            entry.has_comments = false;
+            entry.moves.push_back(option);
+            current.entries.push_back(entry);
+        } else {
+            bool listed = false;
+            for (const Move& m : known->moves) listed = listed || moves_equal(&m, &option);
+            if (!listed) known->moves.push_back(option);
+        }
+        con_printf("Saving Opening Book!\n");
+        return true;
+    });
+    if (saved) con_printf("Opening Book Saved OK!\n");
 }
 
-// Replays one game, judging each move; STUDY ends the game at the position it learns.
 void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book) {
     Replay r;
     r.bd = reset_board();

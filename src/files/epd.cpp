@@ -483,13 +483,25 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
     std::string answer = read_word();
     FilePtr log;
     if (answer == "YES" || answer == "yes") {
-        con_write("Appending to output file!\n");
+        // Said only once the log is open, so a folder that takes no file is not reported as
+        // logging.
         log.reset(std::fopen(log_name.c_str(), "w"));
         if (!log) {
             con_write("\n!!! Cannot Open File !!!");
             return;
         }
+        con_write("Appending to output file!\n");
     }
+    // A log that stops taking lines (a full disk) is said so once and written no further.
+    const auto check_log = [&](bool closing) {
+        if (!log) return;
+        bool failed = std::ferror(log.get()) != 0;
+        if (closing) failed = std::fclose(log.release()) != 0 || failed;
+        if (failed) {
+            con_printf("\n!!! Cannot Write Log File %s !!!\n", log_name.c_str());
+            log.reset();
+        }
+    };
 
     if (search.ctx[0].lists == nullptr) init_search();
     search.ctx[0].quiesce_base = quiescence_depth;
@@ -547,7 +559,9 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
             con_printf("Correct So Far: %d[%d]/%d\n\n", correct, mates, tests_run);
         }
         if (log) write_log_line(log.get(), fields, count, before, side, result, verdict, mode);
+        check_log(false);
     }
+    check_log(true);
     if (mode == TEST_MODE && tests_run > 0) {
         con_printf("Result: %d[%d]/%d  (%d%%)[%d%%]\n\n", correct, mates, tests_run,
                    correct * 100 / tests_run, mates * 100 / tests_run);

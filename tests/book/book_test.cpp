@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -946,3 +948,226 @@ TEST(ShippedBook, PlaysMainFirstMovesAndDeepLines) {
 }
 
 }  // namespace
+
+// ---- Programs sharing a folder ----
+
+namespace sharing {
+
+// A won game by White of 15 moves whose first moves are `moves`; the rest of the history is
+// never reached, since learning stops at its first change.
+void set_game(const std::vector<const char*>& moves) {
+    for (int i = 0; i < 40; i++) history[i] = coord("a2a3");
+    play(moves);
+}
+
+// Each child learns its games one after another, as a long-lived program would, after both
+// have read the book.
+void learn_games(const std::vector<std::vector<const char*>>& games, int barrier) {
+    Capture quiet;
+    Book book = load_openings();
+    char go = 0;
+    if (read(barrier, &go, 1) != 1) _exit(2);
+    for (const auto& game : games) {
+        set_game(game);
+        learn_opening(BLACK, 15, book, 0);
+    }
+    _exit(book.entries.size() > 1 ? 0 : 1);
+}
+
+}  // namespace sharing
+
+TEST(BookLearning, ProgramsSharingAFolderKeepEveryChange) {
+    using sharing::learn_games;
+    const std::vector<std::vector<const char*>> e4_games = {
+        {"e2e4", "e7e5", "g1f3"}, {"e2e4", "c7c5", "g1f3"}, {"e2e4", "e7e6", "d2d4"}};
+    const std::vector<std::vector<const char*>> d4_games = {
+        {"d2d4", "d7d5", "c2c4"}, {"d2d4", "g8f6", "c2c4"}, {"d2d4", "f7f5", "g2g3"}};
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE(round);
+        WorkDir wd;
+        wd.write("book.dat", std::string(START) + "$\ne2e4{1}\n#END#\n");
+        int barrier[2];
+        ASSERT_EQ(pipe(barrier), 0);
+        std::fflush(nullptr);
+        std::vector<pid_t> children;
+        for (const auto* games : {&e4_games, &d4_games}) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) learn_games(*games, barrier[0]);
+            children.push_back(pid);
+        }
+        ASSERT_EQ(write(barrier[1], "go", 2), 2);
+        close(barrier[0]);
+        close(barrier[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        Book book = load_text(wd, wd.read("book.dat"));
+        // Five new positions; 1. e4 gained three times, 1. d4 was added and gained twice.
+        ASSERT_EQ(book.entries.size(), 6u);
+        EXPECT_EQ(weights(book.entries[0]), (std::vector<int>{4, 3}));
+        for (size_t i = 1; i < book.entries.size(); i++)
+            EXPECT_EQ(weights(book.entries[i]), (std::vector<int>{1}));
+    }
+}
+
+TEST(BookLearning, TheBookInMemoryFollowsTheFile) {
+    WorkDir wd;
+    Book book = load_text(wd, std::string(START) + "$\ne2e4{1}\n#END#\n");
+    // Another program learned 1. d4 meanwhile.
+    wd.write("book.dat", std::string(START) + "$\ne2e4{1} d2d4{1}\n#END#\n");
+    sharing::set_game({"e2e4", "e7e5", "g1f3"});
+    Capture cap;
+    learn_opening(BLACK, 15, book, 0);
+    ASSERT_EQ(book.entries.size(), 2u);
+    EXPECT_EQ(weights(book.entries[0]), (std::vector<int>{2, 1}));
+    Book file = load_text(wd, wd.read("book.dat"));
+    ASSERT_EQ(file.entries.size(), 2u);
+    EXPECT_EQ(weights(file.entries[0]), (std::vector<int>{2, 1}));
+    EXPECT_EQ(file.entries[1].fen, book.entries[1].fen);
+}
+
+// A save that fails says so and claims nothing else; the book file, here a FIFO put in its
+// place, is neither replaced nor read.
+TEST(BookSave, AFailedSaveSaysOnlyThat) {
+    struct Case {
+        const char* name;
+        void (*run)(Book& book);
+        const char* expected;  // the end of the messages
+    };
+    const Case cases[] = {
+        {"learning",
+         [](Book& book) {
+             sharing::set_game({"e2e4", "e7e5", "g1f3"});
+             learn_opening(BLACK, 15, book, 0);
+         },
+         "New Book Entry Added!\nSaving Opening Book - Failed to save opening book "},
+        {"SCANBOOK",
+         [](Book& book) {
+             input_from_string("lines.txt\n");
+             scan_book(book);
+         },
+         "\nScanning File .Failed to save opening book "},
+    };
+    QuietShell shell;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkDir wd;
+        Book book = load_text(wd, std::string(START) + "$\ne2e4{1}\n#END#\n");
+        wd.write("lines.txt", "d2d4 d7d5\n");
+        std::remove(wd.file("book.dat").c_str());
+        ASSERT_EQ(mkfifo(wd.file("book.dat").c_str(), 0644), 0);
+        Capture cap;
+        c.run(book);
+        const std::string end = c.expected + book_file_name() + "\n";
+        ASSERT_GE(cap.err.size(), end.size());
+        EXPECT_EQ(cap.err.substr(cap.err.size() - end.size()), end);
+        EXPECT_EQ(cap.err.find("OK"), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(lstat(book_file_name().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        // The change stays in memory.
+        EXPECT_EQ(book.entries.size() + book.entries[0].moves.size(), 3u);
+    }
+}
+
+TEST(BookScan, IllegalMovesEndTheirLine) {
+    WorkDir wd;
+    QuietShell shell;
+    Book book = load_text(wd, std::string(START) + "$\ne2e4{1}\n#END#\n");
+    // A move against the rules, from an empty square, castling through its own pieces and a
+    // capture en passant that is not there; the lines' legal moves before them are learned.
+    wd.write("lines.txt",
+             "e2e4 e7e4\n"
+             "d2d4 d4d5 e7e5\n"
+             "g1f3 g8f6 e1g1\n"
+             "e2e4 d7d5 e4e5 f7f5 e5d6\n");
+    Capture cap;
+    input_from_string("lines.txt\n");
+    scan_book(book);
+    EXPECT_NE(cap.err.find("Illegal Move e7e4 in Line 1 - Rest of Line Ignored!\n"),
+              std::string::npos);
+    EXPECT_NE(cap.err.find("Illegal Move d4d5 in Line 2"), std::string::npos);
+    EXPECT_NE(cap.err.find("Illegal Move e1g1 in Line 3"), std::string::npos);
+    EXPECT_NE(cap.err.find("Illegal Move e5d6 in Line 4"), std::string::npos);
+    const std::string file = wd.read("book.dat");
+    for (const char* never : {"e7e4", "d4d5", "e1g1", "e5d6"})
+        EXPECT_EQ(file.find(never), std::string::npos) << never;
+    // e2e4 gained twice; d2d4 and g1f3 were added; then the positions after e4 and Nf3.
+    EXPECT_EQ(weights(book.entries[0]), (std::vector<int>{3, 1, 1}));
+}
+
+// ---- Transpositions through a double pawn step ----
+
+TEST(BookLookup, ADoubleStepThatNoPawnCanTakeFindsTheSamePosition) {
+    // The book keeps 1. d4 d5 2. c4 e6 without an en-passant square; 1. d4 e6 2. c4 d5 reaches
+    // it with one (d6), which no white pawn can take.
+    const std::string qgd = "rnbqkbnr/ppp2ppp/4p3/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq -";
+    WorkDir wd;
+    Book book = load_text(wd, qgd + "$\nb1c3{3}\n#END#\n");
+    const int32_t castle[4] = {1, 1, 1, 1};
+    struct Case {
+        std::vector<const char*> moves;
+        bool found;
+    };
+    const Case cases[] = {
+        {{"d2d4", "d7d5", "c2c4", "e7e6"}, true},
+        {{"d2d4", "e7e6", "c2c4", "d7d5"}, true},
+        {{"c2c4", "e7e6", "d2d4", "d7d5"}, true},
+    };
+    for (const Case& c : cases) {
+        Move last = NO_MOVE;
+        Board bd = play(c.moves, &last);
+        EXPECT_EQ(check_opening(bd, WHITE, castle, &last, book).has_value(), c.found) << c.moves[1];
+        Move nc3 = coord("b1c3");
+        EXPECT_EQ(book_move_status(bd, WHITE, castle, &last, &nc3, book), 1) << c.moves[1];
+    }
+    // Where the pawn can be taken en passant the square is part of the position.
+    const std::string ep_book = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq -";
+    Book other = load_text(wd, ep_book + "$\nd2d4{1}\n#END#\n");
+    Move last = NO_MOVE;
+    Board bd = play({"e2e4", "d7d5", "e4e5", "f7f5"}, &last);
+    EXPECT_FALSE(check_opening(bd, WHITE, castle, &last, other).has_value());
+}
+
+TEST(BookLearning, ATranspositionThroughADoubleStepGainsTheKnownMove) {
+    const std::string qgd = "rnbqkbnr/ppp2ppp/4p3/3p4/2PP4/8/PP2PPPP/RNBQKBNR w KQkq -";
+    WorkDir wd;
+    Book book = load_text(wd, std::string(START) + "$\nd2d4{1}\n" +
+                                  "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3$\n"
+                                  "e7e6{1}\n" +
+                                  "rnbqkbnr/pppp1ppp/4p3/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -$\n"
+                                  "c2c4{1}\n" +
+                                  qgd + "$\nb1c3{1}\n#END#\n");
+    sharing::set_game({"d2d4", "e7e6", "c2c4", "d7d5", "b1c3", "g8f6", "c1g5"});
+    Capture cap;
+    learn_opening(BLACK, 15, book, 0);
+    ASSERT_EQ(book.entries.size(), 5u);
+    EXPECT_EQ(weights(book.entries[3]), (std::vector<int>{2}));
+}
+
+// A book written by hand in the old form (the square after every double step, bracket groups
+// of zeros, spaces) loads and saves back to the same bytes where the writer would write them so.
+TEST(BookFile, AnOldFormatBookSavesBackByteForByte) {
+    const std::string text =
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$ start\n"
+        "e2e4{12} d2d4{5} c2c4{0} g1f3{-2}\n"
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3$   // 1. e4\n"
+        "e7e5{3} c7c5{2}\n"
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -$\n"
+        "e1g1[1,0,0]{1} e1c1[2,0,0]{1}\n"
+        "8/8/8/3pP3/8/8/8/K6k w - d6$\n"
+        "e5d6[0,1,0]{2}\n"
+        "8/1P6/8/8/8/8/8/K6k w - -$\n"
+        "b7b8[0,0,5]{1} b7b8[0,0,3]{1}\n"
+        "8/8/8/8/8/8/8/K6k b - -$\n"
+        "\n"
+        "#END#\n";
+    WorkDir wd;
+    Book book = load_text(wd, text);
+    ASSERT_EQ(book.entries.size(), 6u);
+    save_quietly(book);
+    EXPECT_EQ(wd.read("book.dat"), text);
+}

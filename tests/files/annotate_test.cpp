@@ -1,6 +1,7 @@
 #include "files/annotate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 // GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with the
 // sanitizers; the warning is about the library's code, not ours.
@@ -215,7 +216,8 @@ TEST(Study, AcceptModeAddsOnePositionPerGameAndSavesTheBook) {
         EXPECT_EQ(m.tx, 5);
         EXPECT_EQ(m.ty, 5);
         EXPECT_EQ(m.score, 1);
-        EXPECT_FALSE(book.entries[i].has_comments);
+        // Written without a comment; the book in memory is the one read back under the lock.
+        EXPECT_EQ(book.entries[i].comments, "");
     }
     EXPECT_EQ(read_file(ws.dir + "study.ann"),
               "Varnokin Game Annotation\nVarnokin Version 7.0 Zem, 0 Seconds per Move\n\n"
@@ -283,6 +285,40 @@ TEST(Study, ReevaluateModeLearnsTheEnginesMove) {
     EXPECT_NE(ws.err.find("grees with the move played!\n"), std::string::npos);
     EXPECT_NE(ws.err.find("Nodes="), std::string::npos);
     EXPECT_NE(ws.err.find("Learning New Position\n"), std::string::npos);
+}
+
+// With the book off the position played may be in the book already: its entry takes the move
+// instead of a second entry that would never be read.
+TEST(Study, WithTheBookOffAKnownPositionGetsNoSecondEntry) {
+    AnnotateWorkspace ws;
+    write_file(ws.dir + "one.pgn", "1. d4 d5 *");
+    Book book;
+    book.entries.push_back(entry(fen_after({}), "e2e4", 5));
+    save_openings(book);
+    input_from_string("one\na\nn\n");
+    annotate_game(book, 0, STUDY_MODE);
+    ASSERT_EQ(book.entries.size(), 1u);
+    ASSERT_EQ(book.entries[0].moves.size(), 2u);
+    EXPECT_EQ(book.entries[0].moves[1].fx, 3);  // d2d4, the move played, weight 1
+    EXPECT_EQ(book.entries[0].moves[1].score, 1);
+    EXPECT_EQ(load_openings().entries.size(), 1u);
+}
+
+// A book that cannot be saved (a FIFO stands in its place) says so and claims nothing more.
+TEST(Study, AFailedSaveSaysOnlyThat) {
+    AnnotateWorkspace ws;
+    write_file(ws.dir + "one.pgn", "1. d4 d5 *");
+    Book book;
+    book.entries.push_back(entry(fen_after({}), "e2e4", 5));
+    ASSERT_EQ(mkfifo(book_file_name().c_str(), 0644), 0);
+    input_from_string("one\na\nn\n");
+    annotate_game(book, 1, STUDY_MODE);
+    const std::string end =
+        "Saving Opening Book!\nFailed to save opening book " + book_file_name() + "\n";
+    ASSERT_GE(ws.err.size(), end.size());
+    EXPECT_EQ(ws.err.substr(ws.err.size() - end.size()), end);
+    EXPECT_EQ(ws.err.find("Saved OK"), std::string::npos);
+    EXPECT_EQ(book.entries.size(), 2u);  // the change stays in memory
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../io/file_size_limit.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "eval/eval.h"
@@ -541,6 +542,35 @@ TEST_F(EpdRun, UnplayableLinesAreRefusedAndTheRunGoesOn) {
     expected.push_back("Result: 1[1]/1  (100%)[100%]");
     EXPECT_EQ(report_lines(cap.err), expected) << cap.err;
     EXPECT_EQ(cap.err.find("BAD FEN"), std::string::npos);
+}
+
+// A log that cannot be written says so: never "Appending to output file!" before a log that
+// was not opened, nor silence over one that stopped taking lines.
+TEST_F(EpdRun, ALogThatCannotBeWrittenSaysSo) {
+    {
+        ASSERT_TRUE(std::filesystem::create_directory(folder + "/suite.out"));
+        Capture cap;
+        input_from_string("suite\n1\nyes\n");
+        run_epd(12, 12, 1, 10, TEST_MODE);
+        EXPECT_EQ(cap.err.find("Appending"), std::string::npos);
+        EXPECT_NE(cap.err.find("\n!!! Cannot Open File !!!"), std::string::npos);
+        EXPECT_EQ(cap.err.find("Test #1"), std::string::npos);
+        std::filesystem::remove(folder + "/suite.out");
+    }
+    {
+        Capture cap;
+        input_from_string("suite\n1\nyes\n");
+        {
+            FileSizeLimit full(0);  // a full disk
+            run_epd(12, 12, 1, 10, EPDANALY_MODE);
+        }
+        const std::string failed = "\n!!! Cannot Write Log File suite.out !!!\n";
+        const size_t at = cap.err.find(failed);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(cap.err.find(failed, at + 1), std::string::npos);  // said once
+        EXPECT_NE(cap.err.find("Test #2"), std::string::npos);       // the run goes on
+        EXPECT_EQ(read_file(folder + "/suite.out"), "");
+    }
 }
 
 }  // namespace

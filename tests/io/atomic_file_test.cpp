@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "file_size_limit.h"
 #include "support/test_files.h"
@@ -134,6 +136,92 @@ TEST(AtomicFile, SymbolicLinkStaysAndItsFileIsReplaced) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "new\n");
     EXPECT_EQ(entries(f.dir + "real"), 1u);
+}
+
+TEST(AtomicFile, OnlyARegularFileIsReplaced) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& dir);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& dir) { mkfifo((dir + "book.dat").c_str(), 0644); }},
+        {"a symbolic link to a FIFO",
+         [](const std::string& dir) {
+             mkfifo((dir + "pipe").c_str(), 0644);
+             symlink((dir + "pipe").c_str(), (dir + "book.dat").c_str());
+         }},
+        {"a folder", [](const std::string& dir) { fs::create_directory(dir + "book.dat"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder f("varnokin-atomic");
+        c.make(f.dir);
+        const size_t before = entries(f.dir);
+        AtomicFile af;
+        EXPECT_FALSE(atomic_open(af, f.dir + "book.dat"));
+        EXPECT_FALSE(atomic_commit(af));
+        EXPECT_FALSE(regular_file(f.dir + "book.dat"));
+        EXPECT_FALSE(fs::is_regular_file(fs::status(f.dir + "book.dat")));
+        EXPECT_EQ(entries(f.dir), before);
+    }
+}
+
+TEST(AtomicFile, TemporaryFilesOfADeadWriterGoAtTheNextWrite) {
+    ScratchFolder f("varnokin-atomic");
+    const std::string path = f.dir + "book.dat";
+    write_file(path, "old\n");
+    // Left by a save that was killed, and a look-alike of another file's.
+    write_file(f.dir + ".book.dat.Ab12Cd", "half a bo");
+    write_file(f.dir + ".games.chs.Ab12Cd", "other");
+    // A writer still at work keeps its file.
+    AtomicFile live;
+    ASSERT_TRUE(atomic_open(live, path));
+    const std::string live_temp = live.temp;
+
+    AtomicFile af;
+    ASSERT_TRUE(atomic_open(af, path));
+    std::fputs("new\n", atomic_stream(af));
+    ASSERT_TRUE(atomic_commit(af));
+    EXPECT_EQ(read_file(path), "new\n");
+    EXPECT_FALSE(fs::exists(f.dir + ".book.dat.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(f.dir + ".games.chs.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(live_temp));
+    atomic_abandon(live);
+    EXPECT_EQ(entries(f.dir), 2u);
+}
+
+TEST(AtomicFile, TheLockIsHeldFromLockToCommit) {
+    ScratchFolder f("varnokin-atomic");
+    const std::string path = f.dir + "book.dat";
+    write_file(path, "0\n");
+    // Children each add one to the number in the file, reading it and writing it back under
+    // the lock: no addition is lost however they interleave.
+    const int children = 4, rounds = 25;
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int c = 0; c < children; c++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int r = 0; r < rounds; r++) {
+                AtomicFile af;
+                atomic_lock(af, path);
+                const int n = std::stoi(read_file(path));
+                if (!atomic_open(af, path)) _exit(1);
+                std::fprintf(atomic_stream(af), "%d\n", n + 1);
+                if (!atomic_commit(af)) _exit(1);
+            }
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(read_file(path), std::to_string(children * rounds) + "\n");
+    EXPECT_EQ(entries(f.dir), 1u);
 }
 
 }  // namespace

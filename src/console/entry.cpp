@@ -71,6 +71,11 @@ void castle_command(int wing) {
     if (side == WHITE && console.xboard_mode) game.computer_may_move = 1;
     pass_turn();
     rebuild_working_board();
+    // The rook may give check, or mate, like any other move.
+    if (announce_check(game.side_to_move, boards.work, -1, -1) == 1) {
+        learn_after_mate();
+        game.timer_on = 0;
+    }
 }
 
 void ep_command() {

@@ -62,4 +62,34 @@ TEST(Rules, CastlingRightsInSessions) {
     }
 }
 
+// A castling is announced like any other move, and a game it wins is learned.
+TEST(Rules, CastlingThatChecksIsAnnounced) {
+    // E. Lasker - Thomas, London 1912, which ends in a long castling that mates.
+    const std::vector<std::string> mating_game = {
+        "d2d4", "e7e6", "g1f3", "f7f5", "b1c3", "g8f6", "c1g5", "f8e7", "g5f6", "e7f6", "e2e4",
+        "f5e4", "c3e4", "b7b6", "f3e5", "e8g8", "f1d3", "c8b7", "d1h5", "d8e7", "h5h7", "g8h7",
+        "e4f6", "h7h6", "e5g4", "h6g5", "h2h4", "g5f4", "g2g3", "f4f3", "d3e2", "f3g2", "h1h2",
+        "g2g1", "0-0-0"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"check", {"fen", "5k2/8/8/8/8/8/8/4K2R w K", "0-0"}, {"[1]W:>\nCheck!\n[1]B+:>"}},
+        {"mate, learned",
+         mating_game,
+         {"[18]W:>\nCHECKMATE!!\nUpdating Opening Book:", "[18]B#:>"}},
+        {"mate set up from text", {"fen", "8/8/8/8/2p1p3/2pkp3/8/R3K1N1 w Q", "e1c1"},
+         {"[1]W:>\nCHECKMATE!!\n[1]B#:>"}},
+        {"mate in engine mode",
+         {"xboard", "protover 2", "force", "setboard 8/8/8/8/2p1p3/2pkp3/8/R3K1N1 w Q - 0 1",
+          "usermove e1c1"},
+         {"\n1-0 {White mates}\n"}},
+    };
+    for (const Case& c : cases) {
+        TranscriptResult r = run_session(typed(c.lines));
+        EXPECT_TRUE(in_order(r.err + r.out, c.expected)) << c.what;
+    }
+}
+
 }  // namespace

@@ -56,3 +56,8 @@ void set_context_castling(SearchContext& ctx, const int32_t rights[4]) {
     ctx.castle_bk = rights[2];
     ctx.castle_bq = rights[3];
 }
+
+bool same_castling(const SearchContext& a, const SearchContext& b) {
+    return a.castle_wk == b.castle_wk && a.castle_wq == b.castle_wq && a.castle_bk == b.castle_bk &&
+           a.castle_bq == b.castle_bq;
+}

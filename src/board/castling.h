@@ -26,5 +26,8 @@ void castling_rights_from_text(int32_t rights[4], const std::string& field,
 // Copies the four rights into a search context.
 void set_context_castling(SearchContext& ctx, const int32_t rights[4]);
 
+// Whether two contexts have the same four rights.
+bool same_castling(const SearchContext& a, const SearchContext& b);
+
 // The same for the castling field of a whole FEN line (its third field; none when missing).
 void castling_rights_from_fen(int32_t rights[4], const std::string& fen, const int32_t squares[64]);

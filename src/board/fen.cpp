@@ -128,3 +128,21 @@ Board get_board_fen(const char* text) {
     recount_pawns(bd);
     return bd;
 }
+
+Move en_passant_step(const int32_t squares[64], int side, const std::string& field) {
+    const char rank = side == WHITE ? '6' : '3';
+    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] != rank) return NO_MOVE;
+    const int x = field[0] - 'a';
+    // The other side's pawn went from `from` over `over` to `to`.
+    const int from = side == WHITE ? 1 : 6, over = side == WHITE ? 2 : 5,
+              to = side == WHITE ? 3 : 4;
+    const int32_t pawn = side == WHITE ? -PAWN : PAWN;
+    if (squares[to * 8 + x] != pawn || squares[over * 8 + x] != 0 || squares[from * 8 + x] != 0)
+        return NO_MOVE;
+    Move step = NO_MOVE;
+    step.fx = step.tx = x;
+    step.fy = from;
+    step.ty = to;
+    step.score = 0;
+    return step;
+}

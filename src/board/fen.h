@@ -15,6 +15,12 @@ int32_t piece_of_letter(char c);
 std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq, int castle_bk,
                          int castle_bq, const Move* last);
 
+// The pawn's double step an en-passant field ("e3", "d6") says led to the position with
+// `side` to move, or NO_MOVE when the field names none ("-", a square of the wrong rank) or
+// the squares cannot have followed one (no pawn on the square it reached, or the squares it
+// passed over occupied).
+Move en_passant_step(const int32_t squares[64], int side, const std::string& field);
+
 // Reads the placement field only (up to the first space); prints "BAD FEN!\n" for a character
 // that arrives past the h-file, and for a piece on a rank past the eighth; neither is placed.
 // Letters that name no piece take a square; other punctuation is skipped. A side without a

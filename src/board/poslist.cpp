@@ -42,7 +42,7 @@ void update_poslist(SearchContext& ctx, int side, int32_t key1, int32_t key2) {
     push_pair(twice, key1, key2);
 }
 
-void get_poslist(SearchContext& ctx, int count, const Board& bd) {
+void get_poslist(SearchContext& ctx, int count, const Board& bd, int first) {
     if (ctx.lists == nullptr) return;
     clear_poslists(*ctx.lists);
     if (count <= 0) return;
@@ -51,20 +51,37 @@ void get_poslist(SearchContext& ctx, int count, const Board& bd) {
     Board scratch = {};
     for (int i = 0; i < 64; i++) scratch.squares[i] = bd.squares[i];
 
+    // The earlier positions, newest first, recorded only once the walk's end is known.
+    struct Seen {
+        int side;
+        PosKey key;
+    };
+    Seen seen[HISTORY_SIZE];
+    int n = 0;
     // Half-move h (the first move of the game is 1) is history[h - 1]; odd ones are White's.
-    for (int h = count; h >= 1; h--) {
+    for (int h = count; h >= 1 && h - 1 >= first; h--) {
         const Move& mv = history[h - 1];
         if (mv.fx == -1) continue;  // no move was made at this half-move
         if (mv.castle != 0 || mv.ep != 0 || mv.captured != 0) break;
         // An entry with squares off the board cannot be taken back: treat it as irreversible.
         if (!move_on_board(mv)) break;
         const int32_t moved = scratch.squares[mv.ty * 8 + mv.tx];
-        if (moved == PAWN || moved == -PAWN) break;
+        if (moved == PAWN || moved == -PAWN) {
+            // The position the double step left, recorded last, differs from its later
+            // returns when it could be taken en passant.
+            const bool double_step = mv.fy - mv.ty == 2 || mv.ty - mv.fy == 2;
+            if (double_step && n > 0 && h < count) {
+                Board after = board_from_squares(scratch.squares);
+                if (ep_status(after, &mv, h % 2 == 1 ? BLACK : WHITE) != -1) n--;
+            }
+            break;
+        }
         const int mover = h % 2 == 1 ? WHITE : BLACK;
         unmake_move(scratch, mv, mover);
-        const PosKey key = position_keys(scratch.squares);
-        update_poslist(ctx, mover, key.key1, key.key2);
+        seen[n++] = {mover, position_keys(scratch.squares)};
     }
+    for (int i = 0; i < n; i++)
+        update_poslist(ctx, seen[i].side, seen[i].key.key1, seen[i].key.key2);
 }
 
 void copy_poslist(PosList& dst, const PosList& src) {
@@ -83,13 +100,13 @@ void free_poslist(PosList& list) {
     list.count = 0;
 }
 
-int test_for_draw(int side, int move_number, const Board& bd, int mode) {
+int test_for_draw(int side, int move_number, const Board& bd, int mode, int first) {
     if (side != WHITE && side != BLACK) return 0;
     const PosKey key = position_keys(bd.squares);
     PosLists lists;
     SearchContext ctx = {};
     ctx.lists = &lists;
-    get_poslist(ctx, side + 2 * move_number - 3, bd);
+    get_poslist(ctx, side + 2 * move_number - 3, bd, first);
     if (!in_poslist(lists.seen_twice[side - 1], key.key1, key.key2)) return 0;
     if (console.xboard_mode)
         con_printf("1/2-1/2 {Draw by repetition}\n");

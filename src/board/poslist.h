@@ -35,8 +35,12 @@ void update_poslist(SearchContext& ctx, int side, int32_t key1, int32_t key2);
 
 // Clears ctx's four lists and fills them with every earlier position of the game back to the
 // last irreversible move, from `history` (count = half-moves played = side + 2*move - 3; a
-// negative count only clears). Reads only the board's squares.
-void get_poslist(SearchContext& ctx, int count, const Board& bd);
+// negative count only clears). Reads only the board's squares. Positions count as the same
+// only with the same castling rights and en-passant possibility: `first` is the earliest
+// half-move count whose position had the current rights (the caller knows where they last
+// changed), and the position right after a double step that could be taken en passant is
+// left out.
+void get_poslist(SearchContext& ctx, int count, const Board& bd, int first = 0);
 
 // Copies src into dst (same pairs, same order).
 void copy_poslist(PosList& dst, const PosList& src);
@@ -49,4 +53,5 @@ void free_poslist(PosList& list);
 
 // 1 (with its message) when the current position occurs for at least the third time with
 // `side` to move. mode 1 after the computer's move, 0 after the player's.
-int test_for_draw(int side, int move_number, const Board& bd, int mode);
+// `first` as for get_poslist.
+int test_for_draw(int side, int move_number, const Board& bd, int mode, int first = 0);

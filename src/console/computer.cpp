@@ -79,7 +79,8 @@ static void play_computer_move(const Move& mv) {
         if (game.learnable == 1 && game.learning_on)
             learn_opening(game.side_to_move, game.move_number, game.book, 0);
     }
-    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1) == 1) {
+    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1,
+                      rights_unchanged_since()) == 1) {
         game.automoves = 0;
         game.computer_side = 0;
     }
@@ -105,7 +106,8 @@ void computer_move(bool hint) {
     if (!console.xboard_mode) con_write("Thinking ");
     SearchContext& ctx = search.ctx[0];
     fill_root_context();
-    get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work);
+    get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work,
+                rights_unchanged_since());
     ctx.time_allowance = time_allowance(hint);
     int depth = hint || game.timer_on ? 1 : game.search_depth - 1;
     // In engine mode the GUI's clock is on the wall, and no move may overrun it.

@@ -285,7 +285,8 @@ void typed_move(const std::string& line) {
         game.timer_on = 0;
     }
     if (game.side_to_move == WHITE) game.move_number++;
-    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 0) == 1) {
+    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 0,
+                      rights_unchanged_since()) == 1) {
         game.automoves = 0;
         game.computer_side = 0;
     }

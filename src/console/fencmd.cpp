@@ -18,11 +18,22 @@ void fen_command() {
     std::string rights;
     do rights = read_word();
     while (rights.empty() || rights.size() > 4);
-    // The rest of a whole FEN line (en-passant field and counters) is left for the loop, which
-    // ignores it when it starts with "-"; the blank before it is not part of it.
+    // The rest of a whole FEN line: an en-passant square is kept, and the counters after it go
+    // with it; any other rest is left for the loop, which ignores it when it starts with "-"
+    // (the blank before it is not part of it).
+    std::string rest;
     int c = input_getc();
     while (c == ' ' || c == '\t') c = input_getc();
+    while (c >= 0 && c != '\n') {
+        rest += static_cast<char>(c);
+        c = input_getc();
+    }
     input_ungetc(c);
+    const std::string ep_field = rest.substr(0, rest.find_first_of(" \t\r"));
+    const bool ep_given = ep_field.size() == 2 && ep_field[0] >= 'a' && ep_field[0] <= 'h' &&
+                          (ep_field[1] == '3' || ep_field[1] == '6');
+    if (!ep_given)
+        for (size_t i = rest.size(); i-- > 0;) input_ungetc(static_cast<unsigned char>(rest[i]));
 
     std::string reason = unplayable_reason(bd.squares, side);
     if (!reason.empty()) {
@@ -36,11 +47,14 @@ void fen_command() {
     game.white_clock = 300;
     game.black_clock = 300;
     game.side_to_move = side;
-    // No move led here: no en-passant square comes from it and the move list shows dots.
-    if (side == BLACK) {
-        history[0] = Move{};
-        history[0].fx = -1;
-    }
+    // No move led here: no en-passant square comes from it and the move list shows dots. An
+    // en-passant square stands for the double step that led here; with White to move, Black's
+    // step is recorded as move 1 and the game goes on at move 2.
+    const Move step = ep_given ? en_passant_step(game.squares, side, ep_field) : NO_MOVE;
+    if (step.fx >= 0 && side == WHITE) game.move_number = 2;
+    history[0] = Move{};
+    history[0].fx = -1;
+    if (step.fx >= 0) history[current_half_move() - 1] = step;
     mark_game_start();
 }
 

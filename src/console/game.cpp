@@ -99,6 +99,18 @@ void restore_castling(int half_move) {
         update_castling_rights(game.castle, history[k], k % 2 == 0 ? WHITE : BLACK);
 }
 
+int rights_unchanged_since() {
+    int32_t rights[4];
+    for (int i = 0; i < 4; i++) rights[i] = game.start_castle[i];
+    int since = game.start_half_move;
+    for (int k = game.start_half_move; k < current_half_move() && k < HISTORY_SIZE; k++) {
+        const int32_t before[4] = {rights[0], rights[1], rights[2], rights[3]};
+        update_castling_rights(rights, history[k], k % 2 == 0 ? WHITE : BLACK);
+        if (memcmp(before, rights, sizeof rights) != 0) since = k + 1;
+    }
+    return since;
+}
+
 void pass_turn() {
     if (game.side_to_move == BLACK) game.move_number++;
     game.side_to_move = 3 - game.side_to_move;

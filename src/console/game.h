@@ -92,6 +92,10 @@ void start_from_initial_position();
 // start): the start's rights, less those the recorded moves since have ended.
 void restore_castling(int half_move);
 
+// The earliest half-move count, from the start of the recorded moves, whose position had the
+// current castling rights: positions before it are not repeated by later ones.
+int rights_unchanged_since();
+
 // After a move by the side to move: the other side is to move, and after black's move the
 // move number goes up.
 void pass_turn();

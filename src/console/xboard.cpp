@@ -272,12 +272,9 @@ bool setboard(const std::string& text) {
         for (char c : rights)
             if (!strchr("KQkq", c)) return false;
     std::string ep = f.size() > 3 ? f[3] : "-";
-    int epx = -1;
-    if (ep != "-") {
-        if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != (side == WHITE ? '6' : '3'))
-            return false;
-        epx = ep[0] - 'a';
-    }
+    if (ep != "-" &&
+        (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != (side == WHITE ? '6' : '3')))
+        return false;
     int64_t fullmove = 1;
     if (f.size() > 5 && (!whole_number(f[5], fullmove) || fullmove < 1)) fullmove = 1;
     if (fullmove > 300) fullmove = 300;  // leaves room in the game record
@@ -300,18 +297,8 @@ bool setboard(const std::string& text) {
         history[k].fx = -1;
     }
     // The en-passant field stands for the double step that led here, when one can have.
-    if (epx >= 0 && half >= 1) {
-        int pawn = side == WHITE ? -PAWN : PAWN;
-        int from = side == WHITE ? 1 : 6, over = side == WHITE ? 2 : 5, to = side == WHITE ? 3 : 4;
-        const int32_t* sq = game.squares;
-        if (sq[to * 8 + epx] == pawn && sq[over * 8 + epx] == 0 && sq[from * 8 + epx] == 0) {
-            Move step{};
-            step.fx = step.tx = epx;
-            step.fy = from;
-            step.ty = to;
-            history[half - 1] = step;
-        }
-    }
+    const Move step = en_passant_step(game.squares, side, ep);
+    if (step.fx >= 0 && half >= 1) history[half - 1] = step;
     rebuild_working_board();
     record_start();
     mark_game_start();

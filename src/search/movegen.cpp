@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/movelist.h"
 #include "board/poslist.h"
@@ -401,7 +402,9 @@ void after_move(const Move& mv, int piece, int ply) {
     }
 
     free_ply_lists(ply + 1);
-    if (mv.castle == 0 && mv.ep == 0 && type != PAWN && mv.captured == 0) {
+    // Positions before a move that ended a castling right are other positions.
+    if (mv.castle == 0 && mv.ep == 0 && type != PAWN && mv.captured == 0 &&
+        same_castling(child, parent)) {
         const PosLists& from = *parent.lists;
         PosLists& to = *child.lists;
         copy_poslist(to.seen_once[0], from.seen_once[0]);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "board/castling.h"
 #include "board/display.h"
 #include "board/keys.h"
 #include "board/movelist.h"
@@ -183,13 +184,18 @@ void compiter(Board& bd, int a, int d) {
             if (search.table_on) {
                 keys = position_keys(bd.squares);
                 key3 = table_key3(child);
-                bool reversible = std::abs(piece) != PAWN && m.captured == 0 && m.castle == 0;
+                bool reversible = std::abs(piece) != PAWN && m.captured == 0 && m.castle == 0 &&
+                                  same_castling(child, c);
                 if (reversible &&
                     in_poslist(c.lists->seen_twice[child.side - 1], keys.key1, keys.key2)) {
                     m.score = 0;
                     settled = true;
                 } else {
-                    update_poslist(child, child.side, keys.key1, keys.key2);
+                    // The position after a double step that may be taken en passant never
+                    // comes again.
+                    bool open_ep = std::abs(piece) == PAWN && std::abs(m.fy - m.ty) == 2 &&
+                                   ep_status(bd, &m, child.side) != -1;
+                    if (!open_ep) update_poslist(child, child.side, keys.key1, keys.key2);
                     entry = table_probe(keys.key1, keys.key2, key3, child);
                     if (entry >= 0 && table_settle(entry, d, c.alpha, c.beta, m)) settled = true;
                 }

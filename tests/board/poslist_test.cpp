@@ -145,6 +145,35 @@ TEST_F(PosLists_, OccurrencesAreCountedPerSideToMove) {
     EXPECT_EQ(cap.err, "You May Claim DRAW by repetition!\n");
 }
 
+// A position repeats only with the same castling rights and en-passant possibility: the
+// placement after a double step that could be taken en passant, or before a right was lost,
+// is another position.
+TEST_F(PosLists_, RightsAndEnPassantTellPositionsApart) {
+    const char* shuffle = " g8f6 g1f3 f6g8 f3g1 g8f6 g1f3 f6g8 f3g1";
+    const char* rooks = "g1f3 g8f6 h1g1 h8g8 g1h1 g8h8 f3g1 f6g8 g1f3 g8f6";
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::string moves;
+        int side, move_number, first, draw;
+    } cases[] = {
+        {"en passant was possible after the double step", "6nk/8/8/8/3p4/8/4P3/6NK",
+         std::string("e2e4") + shuffle, BLACK, 5, 0, 0},
+        {"no pawn could take: the same position three times", "6nk/8/8/8/8/8/4P3/6NK",
+         std::string("e2e4") + shuffle, BLACK, 5, 0, 1},
+        {"the pawn beside is pinned: the same position three times", "3k2n1/8/8/8/3p4/8/4P3/3Q2NK",
+         std::string("e2e4") + shuffle, BLACK, 5, 0, 1},
+        {"rights lost by the rooks' moves (they last changed at half-move 4)", start, rooks, WHITE,
+         6, 4, 0},
+        {"the same moves counted from the start", start, rooks, WHITE, 6, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Capture cap;
+        const Board bd = play(c.fen, 1, c.moves);
+        EXPECT_EQ(test_for_draw(c.side, c.move_number, bd, 0, c.first), c.draw) << c.what;
+    }
+}
+
 TEST_F(PosLists_, IrreversibleMovesEndTheWalk) {
     struct Case {
         const char* name;

@@ -215,13 +215,18 @@ TEST(PlyState, AfterMoveUpdatesPointsRightsAndLists) {
     EXPECT_EQ(n.castle_wk, 1);
     EXPECT_EQ(n.total_points, c.total_points);
 
-    // A rook leaves h1: only that right goes; a pawn move empties the lists.
+    // A rook leaves h1: only that right goes, and the positions before it are other positions
+    // (their rights differ), so the lists are emptied; so does a pawn move.
     Move rook = {7, 7, 7, 6, 0, 0, 0, 0, 0, 0, 0, 0};
     make_move(r.bd, rook, WHITE);
     after_move(rook, ROOK, 0);
     unmake_move(r.bd, rook, WHITE);
     EXPECT_EQ(n.castle_wk, 0);
     EXPECT_EQ(n.castle_wq, 1);
+    EXPECT_EQ(n.lists->seen_once[1].count, 0);
+    make_move(r.bd, knight, WHITE);
+    after_move(knight, KNIGHT, 0);
+    unmake_move(r.bd, knight, WHITE);
     EXPECT_EQ(n.lists->seen_once[1].count, 1);
     Move pawn = {1, 6, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0};
     make_move(r.bd, pawn, WHITE);

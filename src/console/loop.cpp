@@ -13,6 +13,7 @@
 #include "console/settings.h"
 #include "console/takeback.h"
 #include "console/texts.h"
+#include "console/uci.h"
 #include "console/xboard.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -30,6 +31,19 @@ bool is_command(const std::string& line, const char* upper) {
 bool is_prefix_command(const std::string& line, const char* upper) {
     std::string lower = lower_case(upper);
     return line.compare(0, lower.size(), upper) == 0 || line.compare(0, lower.size(), lower) == 0;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) at++;
+        size_t end = at;
+        while (end < text.size() && !isspace(static_cast<unsigned char>(text[end]))) end++;
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
 }
 
 bool prefix_number(const std::string& line, int32_t& value) {
@@ -229,6 +243,10 @@ static bool command_word(const std::string& line, LineResult& result) {
 
 LineResult run_line(const std::string& line_in) {
     LineResult result = LineResult::next_turn;
+    if (!console.xboard_mode && line_in == "uci") {
+        uci_session();
+        return LineResult::end_program;
+    }
     // The second version of the engine protocol reads every line itself (a setboard line may
     // be longer than a console line).
     if (protocol_line(line_in, result)) return result;

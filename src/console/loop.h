@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Longest line the loop accepts; a longer one is one unknown command.
 constexpr size_t LINE_ROOM = 99;
@@ -29,6 +30,9 @@ int end_program(bool resign);
 // Word matching at the prompt: the word in upper case, or all in lower case.
 bool is_command(const std::string& line, const char* upper);
 bool is_prefix_command(const std::string& line, const char* upper);
+
+// The words of a line, split at white space.
+std::vector<std::string> words_of(const std::string& text);
 
 // The number after a prefix word: the characters after the first space up to the next one,
 // read as decimal digits. Nothing when they are not a plain number.

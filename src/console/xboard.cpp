@@ -28,19 +28,6 @@ int32_t& clock_of(int side) {
     return side == WHITE ? game.white_clock : game.black_clock;
 }
 
-std::vector<std::string> words_of(const std::string& text) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && isspace(static_cast<unsigned char>(text[at]))) at++;
-        size_t end = at;
-        while (end < text.size() && !isspace(static_cast<unsigned char>(text[end]))) end++;
-        if (end > at) words.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
-
 // An optionally signed decimal integer, the whole word; held to +-10^9.
 bool whole_number(const std::string& word, int64_t& value) {
     size_t i = 0;
@@ -158,38 +145,29 @@ int32_t lesser(int32_t a, int32_t b) {
     return a < b ? a : b;
 }
 
-// Moves still to play on the clock: the rest of the session, else judged from the move
-// number (as the console's clock rule divides).
+// Moves still to play on the clock when the GUI does not say: judged from the move number (as
+// the console's clock rule divides).
+int64_t moves_judged() {
+    int64_t m = 55 - static_cast<int64_t>(game.move_number);
+    return m < 25 ? 25 : m;
+}
+
+// Moves still to play on the clock: the rest of the session, else judged.
 int64_t moves_to_go() {
     if (xboard.level_moves > 0) {
         int64_t done = game.move_number - xboard.start_move;
         if (done < 0) done = 0;
         return xboard.level_moves - done % xboard.level_moves;
     }
-    int64_t m = 55 - static_cast<int64_t>(game.move_number);
-    return m < 25 ? 25 : m;
+    return moves_judged();
 }
 
 EngineTime second_version_time(int32_t console_allowance, int32_t console_depth) {
     EngineTime t{console_allowance, console_depth, 0};
-    if (xboard.move_ms > 0) {
-        // st: every move within the limit, and the search may use all of it.
-        t.cap = cap_tenths(xboard.move_ms - reserve_ms(xboard.move_ms));
-        t.allowance = t.cap;
-        t.min_depth = 1;
-        return t;
-    }
-    if (xboard.clock_known) {
-        int64_t own = static_cast<int64_t>(xboard.engine_cs) * 10;
-        int64_t increment = xboard.level_increment_ms;
-        int64_t mtg = moves_to_go();
-        int64_t usable = own - reserve_ms(own);
-        int64_t planned = usable > 0 ? usable / mtg + increment * 3 / 4 : 0;
-        t.cap = cap_tenths(clock_cap_ms(own, increment, mtg));
-        t.allowance = lesser(held(planned / 100), t.cap);
-        t.min_depth = 1;
-        return t;
-    }
+    if (xboard.move_ms > 0) return clock_move_time(0, 0, 0, xboard.move_ms);
+    if (xboard.clock_known)
+        return clock_move_time(static_cast<int64_t>(xboard.engine_cs) * 10,
+                               xboard.level_increment_ms, moves_to_go(), 0);
     // No time control from the GUI: the console's fixed limit, held within itself.
     if (game.time_limit > 0) {
         int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
@@ -454,6 +432,33 @@ LineResult second_version_line(const std::string& line) {
 }
 
 }  // namespace
+
+EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
+                           int64_t move_ms) {
+    EngineTime t{0, 1, 0};
+    if (move_ms > 0) {
+        // A fixed time per move: every move within it, and the search may use all of it.
+        t.cap = cap_tenths(move_ms - reserve_ms(move_ms));
+        t.allowance = t.cap;
+        return t;
+    }
+    if (moves_left <= 0) moves_left = moves_judged();
+    int64_t usable = own_ms - reserve_ms(own_ms);
+    int64_t planned = usable > 0 ? usable / moves_left + increment_ms * 3 / 4 : 0;
+    t.cap = cap_tenths(clock_cap_ms(own_ms, increment_ms, moves_left));
+    t.allowance = lesser(held(planned / 100), t.cap);
+    return t;
+}
+
+bool set_position_fen(const std::string& text) {
+    return setboard(text);
+}
+
+bool engine_move(const std::string& text) {
+    int half = current_half_move();
+    protocol_move(text);
+    return current_half_move() != half;
+}
 
 void reset_xboard_state() {
     xboard = XboardState{};

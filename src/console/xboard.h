@@ -39,6 +39,21 @@ struct EngineTime {
     int32_t cap;
 };
 
+// The time of one move from a clock: `own_ms` left, `increment_ms` added per move,
+// `moves_left` to play on it (0: judged from the move number), or a fixed `move_ms` per move
+// (when above 0). The minimum depth is 1.
+EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
+                           int64_t move_ms);
+
+// The position of a FEN text (placement, side, rights, en passant, counters) as the game's
+// start, as setboard sets it. False, with nothing changed, for text that is no playable
+// position.
+bool set_position_fen(const std::string& text);
+
+// A move from an engine protocol in coordinates (castling as the king's move); true when it
+// was played.
+bool engine_move(const std::string& text);
+
 // Start-up state: no level, no clocks, the start position is the current game's.
 void reset_xboard_state();
 

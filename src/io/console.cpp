@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-ConsoleState console = {0, 1, 0, nullptr, nullptr};
+ConsoleState console = {0, 1, 0, 0, nullptr, nullptr};
 
 static void emit(std::string* capture, FILE* stream, const char* text, size_t len) {
     if (capture) {
@@ -100,4 +100,5 @@ void console_reset() {
     console.xboard_mode = 0;
     console.protocol_version = 1;
     console.to_stdout = 0;
+    console.uci_mode = 0;
 }

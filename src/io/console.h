@@ -11,6 +11,7 @@ struct ConsoleState {
     int32_t xboard_mode;       // set by XBOARD, never cleared
     int32_t protocol_version;  // 1, or N from "protover N"
     int32_t to_stdout;         // the console stream writes to standard output
+    int32_t uci_mode;          // set by "uci": the other engine protocol, never cleared
     std::string* capture_err;  // when set, console text is appended here instead
     std::string* capture_out;  // when set, standard-output text is appended here instead
 };

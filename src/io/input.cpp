@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 struct InputSource {
     bool from_string = false;
     std::string text;
     size_t pos = 0;
     std::vector<int> pushed;
+    std::string held;  // lines read during a search, for after it (read before anything else)
+    size_t held_pos = 0;
 };
 }  // namespace
 
@@ -26,12 +31,8 @@ void input_from_string(const std::string& text) {
     source.text = text;
 }
 
-int input_getc() {
-    if (!source.pushed.empty()) {
-        int c = source.pushed.back();
-        source.pushed.pop_back();
-        return c;
-    }
+// The next character of the source itself, past the pushed-back characters and held lines.
+static int fresh_getc() {
     if (source.from_string) {
         if (source.pos >= source.text.size()) return -1;
         return static_cast<unsigned char>(source.text[source.pos++]);
@@ -40,20 +41,60 @@ int input_getc() {
     return c == EOF ? -1 : c;
 }
 
+int input_getc() {
+    if (!source.pushed.empty()) {
+        int c = source.pushed.back();
+        source.pushed.pop_back();
+        return c;
+    }
+    if (source.held_pos < source.held.size())
+        return static_cast<unsigned char>(source.held[source.held_pos++]);
+    if (!source.held.empty()) {
+        source.held.clear();
+        source.held_pos = 0;
+    }
+    return fresh_getc();
+}
+
+bool input_waiting() {
+    if (source.from_string) return source.pos < source.text.size();
+    // Standard input is unbuffered, so what the descriptor holds is all there is.
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+bool input_exhausted() {
+    return source.from_string && source.pos >= source.text.size();
+}
+
+// One line from `next`, without its newline (and a carriage return before it).
+static bool line_from(int (*next)(), std::string& line) {
+    line.clear();
+    int c = next();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\n') {
+        line.push_back(static_cast<char>(c));
+        c = next();
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool read_fresh_line(std::string& line) {
+    return line_from(fresh_getc, line);
+}
+
+void input_hold_line(const std::string& line) {
+    source.held += line;
+    source.held += '\n';
+}
+
 void input_ungetc(int c) {
     if (c >= 0) source.pushed.push_back(c);
 }
 
 bool read_line(std::string& line) {
-    line.clear();
-    int c = input_getc();
-    if (c < 0) return false;
-    while (c >= 0 && c != '\n') {
-        line.push_back(static_cast<char>(c));
-        c = input_getc();
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    return line_from(input_getc, line);
 }
 
 static int skip_space() {

@@ -30,3 +30,18 @@ int read_char();
 // "%s": skips white space and reads up to the next white space. Throws InputEnded at the end of
 // the input before a word.
 std::string read_word();
+
+// Engine mode reads on while it searches. True when a character can be read at once (the end
+// of standard input counts: the read then reports it). A string source has its text at once.
+bool input_waiting();
+
+// A string source has given all its text (standard input cannot tell without waiting, and
+// input_waiting reports its end).
+bool input_exhausted();
+
+// One line from the source past the held lines (as read_line reads). False at the end.
+bool read_fresh_line(std::string& line);
+
+// A line read during a search that is to be answered after it: the next reads take the held
+// lines first, in the order they were held.
+void input_hold_line(const std::string& line);

@@ -17,6 +17,7 @@
 #include "search/ttable.h"
 
 SearchTables search;
+SearchHooks search_hooks;
 
 namespace {
 
@@ -68,12 +69,41 @@ inline int mate_mark_of(int score) {
 
 // A poll of the clock: at the root in play the target follows the best score so far.
 bool time_spent(int p) {
+    if (search_hooks.infinite) return false;
     int e = elapsed_tenths(search_clock.start);
     if (p == 0 && !search.analysis) {
         search_clock.target = root_time_target(search.ctx[0].time_allowance, search.root_eval,
                                                search.best_move[0].score);
     }
     return e > search_clock.target;
+}
+
+// Engine mode's poll: every 1024 nodes, once the first iteration has given a move, the node
+// limit and the protocol's input may end the search.
+int64_t poll_count = 0;
+bool engine_stop() {
+    if (search_hooks.interrupted) return true;
+    if (!search_hooks.stop_now && search_hooks.max_nodes == 0) return false;
+    if ((++poll_count & 1023) != 0 || search.iteration <= 1) return false;
+    if (search_hooks.max_nodes > 0 && search.nodes_before + search.nodes >= search_hooks.max_nodes)
+        search_hooks.interrupted = 1;
+    else if (search_hooks.stop_now && search_hooks.stop_now())
+        search_hooks.interrupted = 1;
+    return search_hooks.interrupted != 0;
+}
+
+// searchmoves: the root list keeps the named moves only.
+int keep_root_only(int n) {
+    MoveList& list = move_list[0];
+    int kept = 0;
+    for (int i = 0; i < n; i++) {
+        bool named = false;
+        for (int j = 0; j < search_hooks.root_only_count && !named; j++)
+            named = moves_equal(&list.moves[i], &search_hooks.root_only[j]) != 0;
+        if (named) list.moves[kept++] = list.moves[i];
+    }
+    list.count = kept;
+    return kept;
 }
 
 [[noreturn]] void consistency_stop() {
@@ -96,6 +126,7 @@ void compiter(Board& bd, int a, int d) {
     search.pv_length[p] = p;
     search.draw_flag[p] = 0;
     search.best_move[p] = EMPTY_MOVE;
+    if (p > search.sel_depth) search.sel_depth = p;
 
     // The last ply of the tables: the line ends here with the static score.
     if (p >= MAX_PLY - 1) {
@@ -114,6 +145,7 @@ void compiter(Board& bd, int a, int d) {
     bool draw = insufficient_material(bd, c.total_points) != 0;
     int n = 0;
     if (!draw) n = gen_moves(bd, c.side, castle_k(c), castle_q(c), c.last_move, c.under_check, p);
+    if (p == 0 && search_hooks.root_only_count > 0) n = keep_root_only(n);
     if (draw || n == 0) {
         search.best_move[p].score = 0;
         search.draw_flag[p] = 1;
@@ -155,6 +187,7 @@ void compiter(Board& bd, int a, int d) {
         m.score = 0;
         if (a >= 1 && console_mode()) print_progress(a, i, n);  // marks at plies 0 and 1
 
+        if (p == 0 && search_hooks.root_move) search_hooks.root_move(m, i + 1);
         int piece = m.castle != 0 ? 0 : bd.squares[m.fy * 8 + m.fx];
         make_move(bd, m, c.side);
         after_move(m, piece, p);
@@ -287,8 +320,9 @@ void compiter(Board& bd, int a, int d) {
         // A mate cannot be bettered, except that the first iteration looks at every root move.
         if (m.mate_mark == 1 && !(a == 2 && d == 1)) break;
 
-        if (search.search_aborted || (c.time_allowance >= 1 && (p <= 2 || d > 5) &&
-                                      d + p > search.min_depth && time_spent(p))) {
+        if (search.search_aborted || engine_stop() ||
+            (c.time_allowance >= 1 && (p <= 2 || d > 5) && d + p > search.min_depth &&
+             time_spent(p))) {
             free_ply_lists(p + 1);
             search.search_aborted = 1;
             if (console_mode() && p == 0) con_printf(" (ABORT) ");
@@ -307,6 +341,11 @@ int quiesce(Board& bd, int q, int a) {
     search.draw_flag[p] = 0;
     // An aborted iteration's lines are never used: unwind at once.
     if (search.search_aborted) return 0;
+    if (p > search.sel_depth) search.sel_depth = p;
+    if (engine_stop()) {
+        search.search_aborted = 1;
+        return 0;
+    }
     if (insufficient_material(bd, c.total_points)) {
         search.draw_flag[p] = 1;
         return 0;
@@ -471,6 +510,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     search.saved_pv_length = 0;
 
     int n0 = gen_moves(bd, root.side, castle_k(root), castle_q(root), root.last_move, 1, 0);
+    if (search_hooks.root_only_count > 0) n0 = keep_root_only(n0);
     search.root_moves = n0;
     if (con) {
         con_printf("[%d Move", n0);
@@ -485,7 +525,8 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     search.root_eval = defsc(root.side, bd, root);
     if (con) {
         con_printf("\nCurrent Position=%.2f", search.root_eval * 0.01);
-    } else {
+    } else if (console.protocol_version < 2 && !console.uci_mode) {
+        // Later protocols take no line that is not a reply.
         con_printf("Current Position=%.2f\n", search.root_eval * 0.01);
     }
 
@@ -499,6 +540,9 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     int w = 0;
     int limit = min_depth;
     int same = 0;
+    search.sel_depth = 0;
+    search_hooks.interrupted = 0;
+    poll_count = 0;  // the same search polls at the same nodes
     for (;;) {
         for (int p = 0; p < MAX_PLY; p++) {
             search.killer1_score[p] = KILLER_RESET;
@@ -515,9 +559,12 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         search.search_aborted = 0;
         search.evals = 0;
         search.nodes = 0;
+        search.nodes_before = total_nodes;
 
         search.iteration = w + 1;
-        compiter(bd, 2, w + 1);
+        // A limit of one ply: the root's moves answered by the quiescence search alone.
+        const int d = search_hooks.max_plies == 1 ? 0 : w + 1;
+        compiter(bd, 2, d);
 
         Move& best = search.best_move[0];
         if (moves_equal(&best, &best_copy)) {
@@ -574,6 +621,12 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         total_nodes += search.nodes;
         total_evals += search.evals;
         e = elapsed_tenths(search_clock.start);
+        if (search_hooks.iteration_done) {
+            IterationReport r{d + 1, search.sel_depth > d + 1 ? search.sel_depth : d + 1,
+                              search.draw_flag[0] && best.mate_mark == 0 ? 0 : m, best.mate_mark,
+                              total_nodes};
+            search_hooks.iteration_done(r);
+        }
 
         if (con) {
             if (e < 1000) {
@@ -584,8 +637,15 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
                 con_printf("  [%.0fs]", e * 0.1);
             }
         } else if (post) {
-            con_printf("%d %ld %d %ld ", w + 2, static_cast<long>(best.score), e * 10,
-                       static_cast<long>(total_nodes));
+            // The later protocol takes the search's own score, and a mate in moves.
+            long shown = best.score;
+            if (console.protocol_version >= 2) {
+                int mate = mate_in_moves(m, best.mate_mark);
+                shown = search.draw_flag[0] && mate == 0 ? 0 : m;
+                if (mate > 0) shown = 100000 + mate;
+                if (mate < 0) shown = -100000 + mate;
+            }
+            con_printf("%d %ld %d %ld ", d + 1, shown, e * 10, static_cast<long>(total_nodes));
             for (int j = 0; j < search.pv_length[0]; j++) {
                 const Move& pm = search.pv[0][j];
                 if (pm.hash_mark == -1) {
@@ -600,17 +660,22 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         }
 
         const double budget = search_clock.budget;
-        bool stop =
-            best.fx == -1 || (!analysis && n0 == 1) || best.mate_mark != 0 ||
-            search.only_move == 1 || (w >= 4 && search.nodes / w <= 9) ||
-            (!analysis && same > 2 && best.score - search.second_best > 80 && e > 0.6 * budget) ||
-            (!analysis && w > 4 && search.root_eval + best.score > 10000 && min_depth <= w + 1 &&
-             e > 0.8 * budget);
-        if (stop) {
+        const bool timed = !search_hooks.infinite;
+        bool stop = best.fx == -1 || (!analysis && n0 == 1) || best.mate_mark != 0 ||
+                    search.only_move == 1 || (w >= 4 && search.nodes / w <= 9) ||
+                    (!analysis && timed && same > 2 && best.score - search.second_best > 80 &&
+                     e > 0.6 * budget) ||
+                    (!analysis && timed && w > 4 && search.root_eval + best.score > 10000 &&
+                     min_depth <= w + 1 && e > 0.8 * budget);
+        if (stop || search_hooks.interrupted) {
             search.depth_reached = w;
             break;
         }
-        if (w == limit - 1 && e < budget) limit++;
+        if (search_hooks.max_plies > 0 && d + 1 >= search_hooks.max_plies) {
+            search.depth_reached = w + 1;
+            break;
+        }
+        if (w == limit - 1 && (e < budget || (!timed && w + 2 < MAX_PLY - 1))) limit++;
         if (w + 1 >= limit) {
             search.depth_reached = w + 1;
             break;
@@ -646,6 +711,12 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     if (search.table_on) table_release();
     search.table_on = 0;
     return best;
+}
+
+int mate_in_moves(int score, int mate_mark) {
+    if (mate_mark > 0) return (MATE_SCORE - score + 1) / 2;
+    if (mate_mark < 0) return -((score + MATE_SCORE + 1) / 2);
+    return 0;
 }
 
 int should_resign(int search_score, const Board& bd, SearchContext& ctx) {

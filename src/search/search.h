@@ -37,11 +37,40 @@ struct SearchTables {
     int32_t table_on;
     int32_t analysis;
     int32_t min_depth;
-    int32_t root_moves;  // legal moves at the root
-    int32_t iteration;   // depth of the iteration being searched (the root's remaining depth)
+    int32_t root_moves;    // legal moves at the root
+    int32_t iteration;     // depth of the iteration being searched (the root's remaining depth)
+    int32_t sel_depth;     // deepest ply reached by the search (reports only)
+    int64_t nodes_before;  // nodes of the earlier iterations of this search
 };
 
 extern SearchTables search;
+
+// What one iteration found, for an engine protocol's report.
+struct IterationReport {
+    int32_t depth;      // full-width plies of the iteration
+    int32_t sel_depth;  // deepest ply reached, quiescence included
+    int32_t score;      // the search's score for the side to move (0 for a draw)
+    int32_t mate_mark;  // +1 the side to move mates, -1 it is mated, 0 neither
+    int64_t nodes;      // nodes of the search so far
+};
+
+// Engine mode's hold on a running search; all zero (no limit, no hooks) elsewhere, so the
+// search's results at a given depth never depend on it. `stop_now` is polled every 1024
+// nodes once the first iteration is done (a move is always at hand): true ends the search
+// with the best move found so far.
+struct SearchHooks {
+    int32_t max_plies;    // the last iteration searches this many full-width plies (0: no limit)
+    int64_t max_nodes;    // nodes after which the search stops (0: no limit)
+    int32_t infinite;     // the clock neither stops the search nor ends the deepening
+    int32_t interrupted;  // set when stop_now or the node limit ended the search
+    bool (*stop_now)();
+    void (*iteration_done)(const IterationReport& report);  // after every iteration
+    void (*root_move)(const Move& m, int number);           // as each root move is searched
+    const Move* root_only;  // searchmoves: the root looks at these moves only (count > 0)
+    int32_t root_only_count;
+};
+
+extern SearchHooks search_hooks;
 
 constexpr int32_t MATE_SCORE = 50000000;
 constexpr int32_t MATE_IN_ONE = 49999999;
@@ -66,6 +95,10 @@ int quiesce(Board& bd, int q, int a);
 
 // Prints "\nPV : " and the principal variation stored for `ply`.
 void print_pv(int ply);
+
+// A mate score in moves: N when the side to move mates in N, -N when it is mated in N, 0 for a
+// score that is no mate (by its mate mark).
+int mate_in_moves(int score, int mate_mark);
 
 // 1 when the program should resign after a search that returned `search_score`.
 int should_resign(int search_score, const Board& bd, SearchContext& ctx);

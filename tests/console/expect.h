@@ -27,6 +27,19 @@ inline size_t count_of(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// The lines of a text, without their newlines.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return lines;
+}
+
 // The text of the last "FEN is: " line.
 inline std::string last_fen(const std::string& text) {
     size_t at = text.rfind("FEN is: ");

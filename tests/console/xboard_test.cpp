@@ -42,18 +42,6 @@ void count_ignore_interrupt() {
     interrupts_ignored++;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return lines;
-}
-
 // The lines a GUI acts on: everything but the search's "Current Position" note, its thinking
 // lines and empty lines.
 std::vector<std::string> replies(const std::string& text) {

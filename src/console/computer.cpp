@@ -19,7 +19,7 @@
 static void stop_computer() {
     game.automoves = 0;
     game.auto_move = 0;
-    game.computer_side = 0;
+    game.computer_side = COMPUTER_NONE;
 }
 
 void fill_root_context() {
@@ -82,7 +82,7 @@ static void play_computer_move(const Move& mv) {
     if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     }
     if (!console.xboard_mode) {
         print_board(boards.work);
@@ -168,8 +168,8 @@ void computer_move(bool hint) {
         con_write("\n");
     }
 
-    bool play =
-        game.auto_move == 1 || game.computer_side == game.side_to_move || game.computer_side == 3;
+    bool play = game.auto_move == 1 || game.computer_side == game.side_to_move ||
+                game.computer_side == COMPUTER_BOTH;
     if (play && mv.fx != -1) {
         play_computer_move(mv);
         if (console.xboard_mode && !hint) engine_move_done();

@@ -288,6 +288,6 @@ void typed_move(const std::string& line) {
     if (test_for_draw(game.side_to_move, game.move_number, boards.work, 0,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     }
 }

@@ -18,7 +18,7 @@ void reset_game_state() {
     game.side_to_move = WHITE;
     game.move_number = 1;
     for (int32_t& c : game.castle) c = 1;
-    game.computer_side = 0;
+    game.computer_side = COMPUTER_NONE;
     game.search_depth = 5;
     game.quiescence_depth = 1;
     game.hash_size = 14;
@@ -63,7 +63,7 @@ void new_game() {
     mark_game_start();
     if (console.xboard_mode) {
         game.computer_may_move = 1;
-        game.computer_side = 2;
+        game.computer_side = BLACK;
     } else {
         con_write("\nNew Game!\n---------\n");
     }

@@ -20,6 +20,10 @@ constexpr int STATUS_CHECK = 1;
 constexpr int STATUS_MATED = 2;
 constexpr int STATUS_STALEMATE = 3;
 
+// Who the computer plays: nobody, WHITE, BLACK, or both sides.
+constexpr int32_t COMPUTER_NONE = 0;
+constexpr int32_t COMPUTER_BOTH = 3;
+
 struct GameState {
     int32_t squares[64];  // the master position (same codes as Board::squares)
     int32_t side_to_move;
@@ -27,7 +31,7 @@ struct GameState {
     int32_t castle[4];         // castle_wk, castle_wq, castle_bk, castle_bq
     int32_t start_castle[4];   // the rights where the recorded moves begin
     int32_t start_half_move;   // the half-move index of that position
-    int32_t computer_side;     // 0 none, 1 white, 2 black, 3 both
+    int32_t computer_side;     // COMPUTER_NONE, WHITE, BLACK or COMPUTER_BOTH
     int32_t search_depth;      // minimum depth of the computer's search
     int32_t quiescence_depth;  // minimum quiescence depth
     int32_t hash_size;         // table size exponent (2^n kbytes), 0 = no table

@@ -98,7 +98,7 @@ bool begin_turn() {
         if (!engine_mode) con_write(check ? "#" : "$");
         game.game_status = check ? STATUS_MATED : STATUS_STALEMATE;
         game.automoves = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     } else if (check) {
         if (!engine_mode) con_write("+");
         game.game_status = STATUS_CHECK;
@@ -106,7 +106,8 @@ bool begin_turn() {
         game.game_status = STATUS_NORMAL;
     }
     if (!engine_mode) con_write(":>");
-    if (game.computer_may_move == 1 && (game.computer_side == 3 || game.computer_side == side))
+    if (game.computer_may_move == 1 &&
+        (game.computer_side == COMPUTER_BOTH || game.computer_side == side))
         return true;
     return game.automoves > 0;
 }
@@ -161,9 +162,9 @@ static bool command_word(const std::string& line, LineResult& result) {
     } else if (is("BLACK")) {
         computer_plays(BLACK);
     } else if (is("COFF")) {
-        computer_plays(0);
+        computer_plays(COMPUTER_NONE);
     } else if (is("BOTH")) {
-        computer_plays(3);
+        computer_plays(COMPUTER_BOTH);
     } else if (is("RESIGN")) {
         result = LineResult::end_program;
         end_program(true);

@@ -15,5 +15,5 @@ void cmove_command();
 void death_command();
 void book_command();
 void learn_command();
-void computer_plays(int side);  // WHITE, BLACK, BOTH (3), COFF (0)
+void computer_plays(int side);  // WHITE, BLACK, COMPUTER_BOTH, COMPUTER_NONE (COFF)
 void random_command();

@@ -373,7 +373,7 @@ LineResult second_version_line(const std::string& line) {
             xboard.engine_cs = xboard.opponent_cs = held(xboard.level_base_ms / 10);
     } else if (is("FORCE")) {
         game.computer_may_move = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     } else if (is("GO")) {
         game.computer_side = game.side_to_move;
         game.computer_may_move = 1;
@@ -410,7 +410,7 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("RESULT")) {
         result_word(line);
         game.computer_may_move = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
         game.timer_on = 0;
     } else if (is("POST")) {
         game.post_thinking = 1;
@@ -476,7 +476,7 @@ bool xboard_command(const std::string& line) {
     } else if (is("EDIT") || is("COMPUTER")) {
     } else if (is("FORCE")) {
         game.computer_may_move = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     } else if (is("RANDOM")) {
         random_command();
     } else if (is("ANALYZE")) {

@@ -104,7 +104,7 @@ TEST(Analysis, AFullRecordStopsTheComputer) {
     reset_game_state();
     console_capture(&err, &out);
     game.move_number = 513;
-    game.computer_side = 3;
+    game.computer_side = COMPUTER_BOTH;
     game.automoves = 4;
     EXPECT_TRUE(begin_turn());
     run_line("comp");

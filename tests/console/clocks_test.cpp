@@ -107,7 +107,7 @@ TEST(Clocks, FlagFallStopsTheTimerAndTheComputer) {
     run_line("timer");
     game.white_clock = 0;
     game.black_clock = 0;
-    game.computer_side = 2;
+    game.computer_side = BLACK;
     game.side_to_move = BLACK;
     s.err.clear();
     charge_clock_at_turn();
@@ -118,7 +118,7 @@ TEST(Clocks, FlagFallStopsTheTimerAndTheComputer) {
     run_line("timer");
     game.white_clock = 10;
     game.black_clock = 300;
-    game.computer_side = 3;
+    game.computer_side = COMPUTER_BOTH;
     game.side_to_move = WHITE;
     fake_now += 10;
     s.err.clear();

@@ -511,7 +511,7 @@ void run_loop(const std::string& input) {
             Snapshot before = snapshot();
             if (begin_turn()) {
                 if (computer_moves >= COMPUTER_MOVES) {
-                    game.computer_side = 0;
+                    game.computer_side = COMPUTER_NONE;
                     game.automoves = 0;
                     continue;
                 }
@@ -972,13 +972,13 @@ void fuzz_cmdline(const uint8_t* data, size_t size) {
     // With the computer on a side the session is one of its games: kept short.
     game.book = Book();
     for (const std::string& a : args) apply_option(a.c_str());
-    if (game.computer_side != 0) {
+    if (game.computer_side != COMPUTER_NONE) {
         args.push_back("D2");
         args.push_back("H4");
     }
     // Playing both sides it plays until the clock readings run out; a deep quiescence setting
     // would make each of those searches long even at the minimum depth.
-    if (game.computer_side == 3) args.push_back("Q0");
+    if (game.computer_side == COMPUTER_BOTH) args.push_back("Q0");
     std::vector<std::string> argv_text{"varnokin"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -47,6 +47,7 @@
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/movegen.h"
+#include "tool_moves.h"
 #include "tool_paths.h"
 
 namespace fs = std::filesystem;
@@ -219,16 +220,7 @@ std::vector<Move> legal_moves(Position& pos) {
     int ck = pos.castle[pos.side == WHITE ? 0 : 2];
     int cq = pos.castle[pos.side == WHITE ? 1 : 3];
     int n = gen_moves(pos.bd, pos.side, ck, cq, pos.has_last ? &pos.last : nullptr, 1, 0);
-    std::vector<Move> moves(move_list[0].moves, move_list[0].moves + n);
-    for (int i = 0; i < n; i++) {
-        const Move& m = move_list[0].moves[i];
-        if (m.promotion == QUEEN || m.promotion == -QUEEN) {
-            Move r = m;
-            r.promotion = m.promotion > 0 ? ROOK : -ROOK;
-            moves.push_back(r);
-        }
-    }
-    return moves;
+    return root_moves(n, true);
 }
 
 // Placement, side, rights, and the en-passant square only when a capture there is legal.
@@ -1223,6 +1215,16 @@ int main(int argc, char** argv) {
             games_log << g + 1 << '\t' << r.score << '\t' << r.reason << '\t' << r.moves << '\n'
                       << std::flush;
     };
+    auto reap_workers = [&]() {
+        int status = 0;
+        pid_t pid;
+        while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+            auto it = workers.find(pid);
+            if (it == workers.end()) continue;
+            ended.push_back(it->second);
+            workers.erase(it);
+        }
+    };
     while (done < s.games) {
         while (static_cast<int>(workers.size()) < s.concurrency && next < s.games) {
             pid_t pid = fork();
@@ -1250,14 +1252,7 @@ int main(int argc, char** argv) {
                     report(g, r);
                 }
             ended.clear();
-            int status = 0;
-            pid_t pid;
-            while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-                auto it = workers.find(pid);
-                if (it == workers.end()) continue;
-                ended.push_back(it->second);
-                workers.erase(it);
-            }
+            reap_workers();
             continue;
         }
         if (ready < 0) continue;
@@ -1276,14 +1271,7 @@ int main(int argc, char** argv) {
             reported[static_cast<size_t>(g)] = true;
             report(g, r);
         }
-        int status = 0;
-        pid_t pid;
-        while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-            auto it = workers.find(pid);
-            if (it == workers.end()) continue;
-            ended.push_back(it->second);
-            workers.erase(it);
-        }
+        reap_workers();
     }
     while (wait(nullptr) > 0) {}
     print_totals(totals, names, s.tc);

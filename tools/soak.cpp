@@ -55,6 +55,7 @@
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/movegen.h"
+#include "tool_moves.h"
 #include "tool_paths.h"
 
 extern char** environ;
@@ -124,18 +125,7 @@ std::vector<Move> legal_moves(const Position& p, bool rook_promotions = false) {
     const int base = p.side == WHITE ? 0 : 2;
     const int n = gen_moves(work, p.side, p.castle[base], p.castle[base + 1],
                             p.has_last ? &p.last : nullptr, 1, 0);
-    std::vector<Move> moves(move_list[0].moves, move_list[0].moves + n);
-    if (rook_promotions) {
-        for (int i = 0; i < n; i++) {
-            const Move& m = move_list[0].moves[i];
-            if (m.promotion == QUEEN || m.promotion == -QUEEN) {
-                Move r = m;
-                r.promotion = m.promotion > 0 ? ROOK : -ROOK;
-                moves.push_back(r);
-            }
-        }
-    }
-    return moves;
+    return root_moves(n, rook_promotions);
 }
 
 bool in_check_now(const Position& p) {

@@ -980,41 +980,28 @@ int usage() {
     return 2;
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 // A program of this project gets a data folder even when none is named: the one beside its
 // build folder, else the shipped data.
 bool complete_side(Side& side, bool data_named) {
     if (side.command.empty()) return false;
-    side.command[0] = absolute(side.command[0]);
+    side.command[0] = absolute_path(side.command[0]);
     if (access(side.command[0].c_str(), X_OK) != 0) {
         out_printf("cannot run %s\n", side.command[0].c_str());
         return false;
     }
     bool ours = starts(fs::path(side.command[0]).filename().string(), "varnokin");
     if (!data_named && (ours || !side.weights.empty())) {
-        side.data = folder_of(side.command[0]) + "/../data";
-        if (access((side.data + "/chessdat.dat").c_str(), R_OK) != 0)
-            side.data = shipped_data_folder();
+        side.data = data_beside(side.command[0]);
     }
     if (!side.data.empty()) {
-        side.data = absolute(side.data);
+        side.data = absolute_path(side.data);
         if (access((side.data + "/chessdat.dat").c_str(), R_OK) != 0) {
             out_printf("no chessdat.dat in %s\n", side.data.c_str());
             return false;
         }
     }
     if (!side.weights.empty()) {
-        side.weights = absolute(side.weights);
+        side.weights = absolute_path(side.weights);
         if (access(side.weights.c_str(), R_OK) != 0) {
             out_printf("cannot read %s\n", side.weights.c_str());
             return false;
@@ -1155,7 +1142,7 @@ int main(int argc, char** argv) {
     if (!legal) return 2;
     std::error_code ec;
     if (!s.log_dir.empty()) {
-        s.log_dir = absolute(s.log_dir);
+        s.log_dir = absolute_path(s.log_dir);
         fs::create_directories(s.log_dir, ec);
     }
     std::ofstream games_log;

@@ -827,17 +827,6 @@ int usage() {
     return 2;
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -872,15 +861,14 @@ int main(int argc, char** argv) {
     }
     if (opt.mode != "console" && opt.mode != "xboard" && opt.mode != "mixed") return usage();
     if (opt.games < 1 || opt.jobs < 1 || opt.timeout < 1) return usage();
-    if (opt.program.empty()) opt.program = folder_of(absolute(argv[0])) + "/varnokin";
-    opt.program = absolute(opt.program);
+    if (opt.program.empty())
+        opt.program = fs::path(absolute_path(argv[0])).parent_path().string() + "/varnokin";
+    opt.program = absolute_path(opt.program);
     if (opt.data.empty()) {
         // The data beside the program's build folder, else the shipped data of this tool.
-        opt.data = folder_of(opt.program) + "/../data";
-        if (access((opt.data + "/chessdat.dat").c_str(), R_OK) != 0)
-            opt.data = shipped_data_folder();
+        opt.data = data_beside(opt.program);
     }
-    opt.data = absolute(opt.data);
+    opt.data = absolute_path(opt.data);
     if (access(opt.program.c_str(), X_OK) != 0) {
         out_printf("cannot run %s\n", opt.program.c_str());
         return 2;

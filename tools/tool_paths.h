@@ -18,3 +18,19 @@ inline std::string shipped_data_folder() {
     }
     return "data/";
 }
+
+// The absolute, normalised form of a path (the path itself when that fails).
+inline std::string absolute_path(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// The data a program of this project plays with when none is named: the data folder beside
+// its build folder, else the shipped data of the tool.
+inline std::string data_beside(const std::string& program) {
+    const std::string data = std::filesystem::path(program).parent_path().string() + "/../data";
+    std::error_code ec;
+    if (std::filesystem::exists(data + "/chessdat.dat", ec)) return data;
+    return shipped_data_folder();
+}

@@ -230,8 +230,11 @@ TEST(Search, EachSearchStandsAlone) {
     };
     const Move none = {-1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
     const Move castled = {7, 7, 5, 7, 0, 1, 0, 0, 0, -1, 0, 0};
+    // The texts show the time each search took: on a stopped clock it is the same.
+    platform.cpu_microseconds = stopped_clock;
     std::pair<int64_t, std::string> clean = search_after(none);
     std::pair<int64_t, std::string> behind = search_after(castled);
+    platform_reset();
     EXPECT_EQ(clean.first, behind.first);
     EXPECT_TRUE(clean.second == behind.second) << "the console texts differ";
 }

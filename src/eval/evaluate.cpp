@@ -138,19 +138,26 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
 
     const EvalBoard v = make_eval_board(bd);
 
-    // The attack counts of the occupied squares; an empty square's count only weighs its
-    // centre value, which is added at once.
+    // The attack counts are kept for the pawns, knights and bishops, which weigh them; rooks
+    // and queens only ask whether a side attacks them at all, kings not even that. An empty
+    // square's count only weighs its centre value, which is added at once.
     int score = 0;
     uint8_t attacks[2][64] = {};
-    const uint64_t occ = v.occupied;
+    uint64_t attacked[2] = {0, 0};
+    const uint64_t counted = pieces_of(v, PAWN) | pieces_of(v, -PAWN) | pieces_of(v, KNIGHT) |
+                             pieces_of(v, -KNIGHT) | pieces_of(v, BISHOP) | pieces_of(v, -BISHOP);
+    const uint64_t empty = pieces_of(v, 0);
     for (int s = 0; s < 2; s++) {
         uint8_t* n = attacks[s];
         int centre = 0;
+        uint64_t any = 0;
         for_each_attack_set(v, s + 1, [&](uint64_t set) {
-            for (uint64_t b = set & occ; b != 0; b &= b - 1) n[first_square(b)]++;
-            for (uint64_t b = set & ~occ; b != 0; b &= b - 1)
+            any |= set;
+            for (uint64_t b = set & counted; b != 0; b &= b - 1) n[first_square(b)]++;
+            for (uint64_t b = set & empty; b != 0; b &= b - 1)
                 centre += t.centre_table[first_square(b)];
         });
+        attacked[s] = any;
         score += s == 0 ? centre : -centre;
     }
     const uint8_t* aw_of = attacks[0];
@@ -162,16 +169,18 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         const int sign = sd == WHITE ? 1 : -1;
         const uint8_t* own_of = sd == WHITE ? aw_of : ab_of;
         const uint8_t* enemy_of = sd == WHITE ? ab_of : aw_of;
+        // The heavy pieces that hang: attacked by the enemy and not by their own side.
+        const uint64_t hanging = attacked[2 - sd] & ~attacked[sd - 1];
         for (uint64_t b = side_pieces(v, sd, PAWN); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const int a = own_of[s], e = enemy_of[s];
             // 2d in White's view, 5 more against the side whose pawn is attacked more.
-            score +=
-                sign * (2 * (a - e) - (a < e ? 5 : 0) + tact_pawn(v, sd, s & 7, s >> 3, ctx, a, e));
+            score += sign * (2 * (a - e) - (a < e ? 5 : 0));
         }
+        score += sign * pawn_terms(v, sd, ctx, own_of, enemy_of);
         for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
             const int s = first_square(b);
-            const bool hangs = own_of[s] == 0 && enemy_of[s] > 0;
+            const bool hangs = (hanging & bit(s)) != 0;
             score += sign * (rook_term(v, sd, s & 7, s >> 3) - (hangs ? 30 : 0));
         }
         for (int kind : {KNIGHT, BISHOP}) {
@@ -179,15 +188,15 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
                 const int s = first_square(b);
                 const int a = own_of[s], e = enemy_of[s];
                 const bool hangs = a == 0 && e > 0;
-                const int term = kind == KNIGHT ? knight_term(bd, sd, s & 7, s >> 3, ctx)
-                                                : bishop_term(bd, sd, s & 7, s >> 3, ctx);
+                const int term = kind == KNIGHT ? knight_term(v, sd, s & 7, s >> 3, ctx)
+                                                : bishop_term(v, sd, s & 7, s >> 3, ctx);
                 score += sign * (a - e + term - (a < e ? 5 : 0) - (hangs ? 20 : 0));
             }
         }
         for (uint64_t b = side_pieces(v, sd, QUEEN); b != 0; b &= b - 1) {
             const int s = first_square(b);
-            const bool hangs = own_of[s] == 0 && enemy_of[s] > 0;
-            score += sign * (queen_term(bd, sd, s & 7, s >> 3, ctx) - (hangs ? 50 : 0));
+            const bool hangs = (hanging & bit(s)) != 0;
+            score += sign * (queen_term(v, sd, s & 7, s >> 3, ctx) - (hangs ? 50 : 0));
         }
         for (uint64_t b = side_pieces(v, sd, KING); b != 0; b &= b - 1) {
             const int s = first_square(b);

@@ -10,61 +10,82 @@ namespace {
 
 using namespace eval_bits;
 
+// What the pawn term asks about a pawn of one side, for every square at once: each set holds
+// the squares on which the statement is true.
+struct PawnSets {
+    uint64_t blocked;       // an enemy pawn stands in front on the pawn's file
+    uint64_t ahead_left;    // ... on the file to its left (x - 1)
+    uint64_t ahead_right;   // ... on the file to its right (x + 1)
+    uint64_t diag_front;    // an own pawn stands diagonally in front on a neighbouring file
+    uint64_t beside_right;  // an own pawn stands beside it on the file to its right
+};
+
 // The rows in front of row y for a pawn of `side`.
 uint64_t rows_in_front(int side, int y) {
     return side == WHITE ? rows_above(y) : rows_below(y);
 }
 
-}  // namespace
+PawnSets pawn_sets(const EvalBoard& eb, int side) {
+    const uint64_t own = side_pieces(eb, side, PAWN);
+    const uint64_t enemy = side_pieces(eb, 3 - side, PAWN);
+    PawnSets ps;
+    // The squares behind enemy pawns, seen from the side's pawns: in front of which they are.
+    const uint64_t span = side == WHITE ? fill_down(enemy << 8) : fill_up(enemy >> 8);
+    ps.blocked = span;
+    ps.ahead_left = (span << 1) & ~FILE_A;
+    ps.ahead_right = (span >> 1) & ~FILE_H;
+    const uint64_t front = side == WHITE ? (((own << 9) & ~FILE_A) | ((own << 7) & ~FILE_H))
+                                         : (((own >> 7) & ~FILE_A) | ((own >> 9) & ~FILE_H));
+    ps.diag_front = front;
+    ps.beside_right = (own >> 1) & ~FILE_H;
+    return ps;
+}
 
-int pawn_isolation(const Board& bd, int side, int x, int y) {
-    const int pawn = side == WHITE ? PAWN : -PAWN;
+// The isolation step of the pawn of `side` on (x, y), own pawns `own`.
+template <int side>
+int isolation(const Board& bd, uint64_t own, int x, int y) {
     const int back = side == WHITE ? 1 : -1;
+    const bool behind_on_board = y + back >= 0 && y + back <= 7;
     for (int f = x - 1; f <= x + 1; f += 2) {
         if (pawns_on_file(bd, side, f) == 0) continue;
-        if (piece_at(bd, f, y + back) == pawn) return 2;
-        if (piece_at(bd, f, y) == pawn) return 0;
+        if (behind_on_board && (own & bit((y + back) * 8 + f)) != 0) return 2;
+        if ((own & bit(y * 8 + f)) != 0) return 0;
     }
     int files = (pawns_on_file(bd, side, x - 1) > 0) + (pawns_on_file(bd, side, x + 1) > 0);
     return files == 0 ? -32 : files == 1 ? -12 : -5;
 }
 
-int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
-              int attackers) {
-    return tact_pawn(make_eval_board(bd), side, x, y, ctx, defenders, attackers);
-}
+template <int side>
+int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const SearchContext& ctx,
+              int v, bool passed);
 
-int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int defenders,
-              int attackers) {
+// Steps 1 to 6 of the pawn term, which are all the middle game needs; the rest, for fewer
+// points, is pawn_race.
+template <int side>
+inline __attribute__((always_inline)) int pawn_value(const EvalBoard& eb, const PawnSets& ps, int x,
+                                                     int y, const SearchContext& ctx, int a,
+                                                     int b) {
     const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
     const int total = ctx.total_points;
-    const int enemy = 3 - side;
     const int r = side == WHITE ? y : 7 - y;
-    const int fwd = side == WHITE ? -1 : 1;
-    const int pawn = side == WHITE ? PAWN : -PAWN;
-    const int a = defenders;
-    const int b = attackers;
+    const uint64_t me = bit(y * 8 + x);
 
     int v = t.pawn_square_copy[r * 8 + x] + 100;
     if (a >= b) v += total < 60 ? t.passed_rank_bonus[r] : t.passed_rank_half[r];
-    if (a <= b &&
-        (r == 6 || piece_at(bd, x - 1, y + fwd) == pawn || piece_at(bd, x + 1, y + fwd) == pawn))
-        v -= 8;
+    if (a <= b && (r == 6 || (ps.diag_front & me) != 0)) v -= 8;
     if (pawns_on_file(bd, side, x) >= 2) {
         v -= total < 61 ? 20 : 16;
         if (pawns_on_file(bd, side, x - 1) == 0 && pawns_on_file(bd, side, x + 1) == 0) v -= 4;
     }
+    if (total > 65) return v;
 
     // Passed pawns; `blocked` also covers the pawns the test was not made for.
     bool passed = false;
     bool blocked = true;
-    // The enemy pawns in front of the pawn, on its file and on the neighbouring files.
-    const uint64_t ahead = side_pieces(eb, enemy, PAWN) & rows_in_front(side, y);
-    if (total <= 65 && (r <= 4 || total <= 39) && (ahead & file_mask(x)) == 0) {
+    if ((r <= 4 || total <= 39) && (ps.blocked & me) == 0) {
         blocked = false;
-        int n =
-            (x > 0 && (ahead & file_mask(x - 1)) != 0) + (x < 7 && (ahead & file_mask(x + 1)) != 0);
+        int n = ((ps.ahead_left & me) != 0) + ((ps.ahead_right & me) != 0);
         if (n == 0) {
             passed = true;
             v += t.passed_rank_bonus[r];
@@ -80,17 +101,30 @@ int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& 
             v += t.passed_rank_bonus[r] + extra;
         }
     }
-    if (total <= 65 && r >= 4 && blocked) v += pawn_isolation(bd, side, x, y);
+    if (r >= 4 && blocked) v += isolation<side>(bd, side_pieces(eb, side, PAWN), x, y);
 
     if (total > 53) return v;
+    return pawn_race<side>(eb, ps, x, y, ctx, v, passed);
+}
 
+// Steps 7 to 13: the kings, blockade, rook behind and connected passers.
+template <int side>
+int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const SearchContext& ctx,
+              int v, bool passed) {
+    const Board& bd = *eb.bd;
+    const EvalTables& t = eval_tables;
+    const int total = ctx.total_points;
+    const int enemy = 3 - side;
+    const int r = side == WHITE ? y : 7 - y;
+    const int fwd = side == WHITE ? -1 : 1;
+    const uint64_t me = bit(y * 8 + x);
     const KingSquare& ek = bd.king[enemy - 1];
     const KingSquare& ok = bd.king[side - 1];
     const int to_go = side == WHITE ? y : 7 - y;
     const bool behind = side == WHITE ? ek.y > y : ek.y < y;
     const bool out_of_reach = behind || std::abs(ek.x - x) > to_go;
 
-    int in_front = own_code(side, piece_at(bd, x, y + fwd));
+    int in_front = y + fwd >= 0 && y + fwd <= 7 ? own_code(side, bd.squares[(y + fwd) * 8 + x]) : 0;
     if (in_front == -ROOK || in_front == -QUEEN) {
         v -= 11;
     } else if (in_front < 0) {
@@ -109,9 +143,9 @@ int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& 
         if (r <= 2) {
             // Each pair counts once: on the rear pawn of a diagonal pair, on the left pawn of a
             // pair side by side.
-            if (piece_at(bd, x - 1, y + fwd) == pawn || piece_at(bd, x + 1, y + fwd) == pawn) {
+            if ((ps.diag_front & me) != 0) {
                 connected = 200;
-            } else if (piece_at(bd, x + 1, y) == pawn) {
+            } else if ((ps.beside_right & me) != 0) {
                 connected = r == 1 ? 240 : 160;
             }
             int m = (piece_count(bd, enemy, KNIGHT) > 0) + (piece_count(bd, enemy, BISHOP) > 0) +
@@ -142,4 +176,41 @@ int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& 
         }
     }
     return v;
+}
+
+}  // namespace
+
+int pawn_isolation(const Board& bd, int side, int x, int y) {
+    const uint64_t own = side_pieces(make_eval_board(bd), side, PAWN);
+    return side == WHITE ? isolation<WHITE>(bd, own, x, y) : isolation<BLACK>(bd, own, x, y);
+}
+
+int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
+              int attackers) {
+    const EvalBoard eb = make_eval_board(bd);
+    const PawnSets ps = pawn_sets(eb, side);
+    return side == WHITE ? pawn_value<WHITE>(eb, ps, x, y, ctx, defenders, attackers)
+                         : pawn_value<BLACK>(eb, ps, x, y, ctx, defenders, attackers);
+}
+
+namespace {
+
+template <int side>
+int side_pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* own_attacks,
+                    const uint8_t* enemy_attacks) {
+    const PawnSets ps = pawn_sets(eb, side);
+    int sum = 0;
+    for (uint64_t b = side_pieces(eb, side, PAWN); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += pawn_value<side>(eb, ps, s & 7, s >> 3, ctx, own_attacks[s], enemy_attacks[s]);
+    }
+    return sum;
+}
+
+}  // namespace
+
+int pawn_terms(const EvalBoard& eb, int side, const SearchContext& ctx, const uint8_t* own_attacks,
+               const uint8_t* enemy_attacks) {
+    return side == WHITE ? side_pawn_terms<WHITE>(eb, ctx, own_attacks, enemy_attacks)
+                         : side_pawn_terms<BLACK>(eb, ctx, own_attacks, enemy_attacks);
 }

@@ -1,6 +1,8 @@
 // The pawn term of the full evaluation: one pawn's value in centipawns for its own side.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
 #include "board/context.h"
 #include "eval/view.h"
@@ -10,9 +12,10 @@
 // a value without any read off the board.
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
-// The same on a view already built from the board.
-int tact_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int defenders,
-              int attackers);
+// The sum of tact_pawn over every pawn of `side`, with the attack counts per square of its own
+// side and of the enemy.
+int pawn_terms(const EvalBoard& eb, int side, const SearchContext& ctx, const uint8_t* own_attacks,
+               const uint8_t* enemy_attacks);
 
 // The isolation step shared with the ending pawn terms: +2 when an own pawn defends the pawn
 // from behind on the left file (checked first) or on the right, 0 when one stands beside it,

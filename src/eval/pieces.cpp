@@ -13,10 +13,10 @@ int row_for(int side, int y) {
 }
 
 // A minor piece or queen on d3/e3 (d6/e6 for Black) in front of its own unmoved centre pawn.
-int blocks_centre_pawn(const Board& bd, int side, int x, int y) {
+int blocks_centre_pawn(const EvalBoard& eb, int side, int x, int y) {
     if (x != 3 && x != 4) return 0;
-    if (side == WHITE) return y == 5 && piece_at(bd, x, 6) == PAWN ? 4 : 0;
-    return y == 2 && piece_at(bd, x, 1) == -PAWN ? 4 : 0;
+    if (side == WHITE) return y == 5 && (pieces_of(eb, PAWN) & bit(6 * 8 + x)) != 0 ? 4 : 0;
+    return y == 2 && (pieces_of(eb, -PAWN) & bit(1 * 8 + x)) != 0 ? 4 : 0;
 }
 
 // Material points of a side and of its enemy, from the context record.
@@ -27,20 +27,25 @@ int own_points(const SearchContext& ctx, int side) {
 }  // namespace
 
 int pawn_threat(const Board& bd, int x, int y, int side) {
+    return pawn_threat(make_eval_board(bd), x, y, side);
+}
+
+int pawn_threat(const EvalBoard& eb, int x, int y, int side) {
     // fwd is the direction in which the piece's own pawns advance; enemy pawns come the other
     // way.
-    int fwd = side == WHITE ? -1 : 1;
-    int enemy_pawn = side == WHITE ? -PAWN : PAWN;
+    const int fwd = side == WHITE ? -1 : 1;
     if (side == WHITE ? y <= 2 : y >= 5) return 0;
-    int start_row = side == WHITE ? 1 : 6;  // the enemy pawns' initial row
+    const uint64_t empty = pieces_of(eb, 0);
+    const uint64_t enemy_pawns = side_pieces(eb, 3 - side, PAWN);
+    const int start_row = side == WHITE ? 1 : 6;  // the enemy pawns' initial row
     int total = 0;
     for (int f = x - 1; f <= x + 1; f += 2) {
         if (f < 0 || f > 7) continue;
-        if (piece_at(bd, f, y + fwd) != 0) continue;
-        if (piece_at(bd, f, y + 2 * fwd) == enemy_pawn) {
+        if ((empty & bit((y + fwd) * 8 + f)) == 0) continue;
+        if ((enemy_pawns & bit((y + 2 * fwd) * 8 + f)) != 0) {
             total += 7;
-        } else if (y == (side == WHITE ? 4 : 3) && piece_at(bd, f, start_row) == enemy_pawn &&
-                   piece_at(bd, f, start_row - fwd) == 0) {
+        } else if (y == (side == WHITE ? 4 : 3) && (enemy_pawns & bit(start_row * 8 + f)) != 0 &&
+                   (empty & bit((start_row - fwd) * 8 + f)) != 0) {
             total += 4;
         }
     }
@@ -48,23 +53,31 @@ int pawn_threat(const Board& bd, int x, int y, int side) {
 }
 
 int knight_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    return knight_term(make_eval_board(bd), side, x, y, ctx);
+}
+
+int knight_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
     const int t = ctx.total_points;
     const int r = row_for(side, y);
-    const KingSquare& ek = bd.king[2 - side];
+    const KingSquare& ek = eb.bd->king[2 - side];
     int base = t <= 49 ? 260 + t : t <= 60 ? 310 : 250 + t;
     int v = eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + base;
     if (t > 76 && r <= 3) v -= 7 - r;
-    v -= pawn_threat(bd, x, y, side);
+    v -= pawn_threat(eb, x, y, side);
     v -= std::abs(y - ek.y) + std::abs(x - ek.x);
-    v -= blocks_centre_pawn(bd, side, x, y);
+    v -= blocks_centre_pawn(eb, side, x, y);
     return v;
 }
 
 int bishop_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    return bishop_term(make_eval_board(bd), side, x, y, ctx);
+}
+
+int bishop_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
     const int t = ctx.total_points;
     const int r = row_for(side, y);
     int v = eval_tables.piece_square[BISHOP - 1][r * 8 + x] + (t >= 50 ? 325 : 375 - t);
-    v -= blocks_centre_pawn(bd, side, x, y);
+    v -= blocks_centre_pawn(eb, side, x, y);
     return v;
 }
 
@@ -105,12 +118,13 @@ int rook_term(const EvalBoard& eb, int side, int x, int y) {
                : pawns_on_file(bd, 3 - side, x) > 0 ? 516
                                                     : 518;
     int v = eval_tables.piece_square[ROOK - 1][r * 8 + x] + base;
-    v -= pawn_threat(bd, x, y, side);
+    v -= pawn_threat(eb, x, y, side);
     v -= 3 * std::min(std::abs(y - ek.y), std::abs(x - ek.x));
-    for (int f = x - 1; f <= x + 1; f += 2) {
-        int p = own_code(side, piece_at(bd, f, y));
-        if (p == PAWN || p == KNIGHT || p == BISHOP || p == KING) v -= 3;
-    }
+    // Own pawns, knights, bishops or king beside it on its row.
+    const uint64_t beside = row_mask(y) & neighbour_files(x) &
+                            (side_pieces(eb, side, PAWN) | side_pieces(eb, side, KNIGHT) |
+                             side_pieces(eb, side, BISHOP) | side_pieces(eb, side, KING));
+    if (beside != 0) v -= (beside & (beside - 1)) != 0 ? 6 : 3;
     const int m = ROW_RUNS.m[x][(eb.occupied >> (8 * y)) & 0xff];
     v += 2 * m;
     if (m == 0) v -= 6;
@@ -118,6 +132,11 @@ int rook_term(const EvalBoard& eb, int side, int x, int y) {
 }
 
 int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
+    return queen_term(make_eval_board(bd), side, x, y, ctx);
+}
+
+int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
+    const Board& bd = *eb.bd;
     const int t = ctx.total_points;
     const int r = row_for(side, y);
     const KingSquare& ek = bd.king[2 - side];
@@ -129,17 +148,17 @@ int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx
     if (r <= 6) {
         if (t == 78) v -= eval_tables.queen_row_penalty[r];
         // Knights and bishops still at home while the queen is already out.
-        int home = side == WHITE ? 7 : 0;
-        int n = (own_code(side, piece_at(bd, 1, home)) == KNIGHT) +
-                (own_code(side, piece_at(bd, 6, home)) == KNIGHT) +
-                (own_code(side, piece_at(bd, 2, home)) == BISHOP) +
-                (own_code(side, piece_at(bd, 5, home)) == BISHOP);
+        const int home = (side == WHITE ? 7 : 0) * 8;
+        const uint64_t knights = side_pieces(eb, side, KNIGHT);
+        const uint64_t bishops = side_pieces(eb, side, BISHOP);
+        int n = ((knights & bit(home + 1)) != 0) + ((knights & bit(home + 6)) != 0) +
+                ((bishops & bit(home + 2)) != 0) + ((bishops & bit(home + 5)) != 0);
         if (n == 4) v -= 16;
         if (n == 3) v -= 8;
         if (n == 2) v -= 3;
     }
-    v -= eval_tables.half_table[pawn_threat(bd, x, y, side)];
-    v -= blocks_centre_pawn(bd, side, x, y);
+    v -= eval_tables.half_table[pawn_threat(eb, x, y, side)];
+    v -= blocks_centre_pawn(eb, side, x, y);
     if (piece_count(bd, 3 - side, QUEEN) == 0) v += 35;
     int dx = std::abs(x - ek.x);
     int dy = std::abs(y - ek.y);

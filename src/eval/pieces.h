@@ -46,6 +46,10 @@ int king_safety(const Board& bd, int x, int y, int side);
 
 // The same terms on a view already built from the board (for callers that score many pieces
 // of one board).
+int pawn_threat(const EvalBoard& eb, int x, int y, int side);
+int knight_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
+int bishop_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
 int rook_term(const EvalBoard& v, int side, int x, int y);
+int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
 int king_term(const EvalBoard& v, int side, int x, int y, const SearchContext& ctx);
 int king_safety(const EvalBoard& v, int x, int y, int side);

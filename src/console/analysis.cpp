@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/display.h"
+#include "board/fen.h"
 #include "board/rules.h"
 #include "book/book.h"
 #include "console/computer.h"
@@ -176,6 +178,28 @@ static bool moves_take_back(const GameRecord& rec) {
     return true;
 }
 
+// The position where the recorded moves begin, taken back to from the current one.
+static Board board_at(int first) {
+    Board bd = board_from_squares(game.squares);
+    for (int k = current_half_move() - 1; k >= first; k--)
+        unmake_move(bd, history[k], k % 2 == 0 ? WHITE : BLACK);
+    return bd;
+}
+
+// The file keeps only the rights of the saved position. Where a set-up game's moves begin it
+// has those, and the ones its moves ended whose king and rook stood at home there.
+static void mark_loaded_start() {
+    const int half = current_half_move();
+    const int first = half > 0 && history[0].fx == -1 ? 1 : 0;
+    const Board bd = board_at(first);
+    int32_t kept[4] = {1, 1, 1, 1}, home[4] = {1, 1, 1, 1};
+    for (int k = first; k < half; k++)
+        update_castling_rights(kept, history[k], k % 2 == 0 ? WHITE : BLACK);
+    drop_impossible_rights(home, bd.squares);
+    for (int i = 0; i < 4; i++) game.start_castle[i] = game.castle[i] || (!kept[i] && home[i]);
+    game.start_half_move = first;
+}
+
 void load_command() {
     // A refused file leaves the game as it was, its moves included.
     std::vector<Move> kept(history, history + HISTORY_SIZE);
@@ -208,23 +232,30 @@ void load_command() {
         con_write("Saved moves do not lead to the position - the game will not be learned!\n");
         game.learnable = 0;
     }
-    // Take-backs recompute the castling rights from where the moves begin: the initial
-    // position when they lead from it, else only the saved rights are known.
+    // Take-backs and EXPORT work from where the moves begin: the initial position when they
+    // lead from it, else the first saved move.
     if (from_start)
         start_from_initial_position();
     else
-        mark_game_start();
+        mark_loaded_start();
 }
 
 void import_command() {
-    std::optional<GameRecord> rec = import_pgn();
+    PgnStart start;
+    std::optional<GameRecord> rec = import_pgn(&start);
     if (!rec || !playable(*rec)) {
         game.learnable = 0;
         return;
     }
     take_position(*rec);
-    start_from_initial_position();
-    game.learnable = 1;
+    // Only a game from the initial position can be learned (learning replays it from there).
+    if (start.set_up) {
+        for (int i = 0; i < 4; i++) game.start_castle[i] = start.castle[i];
+        game.start_half_move = start.half_move();
+    } else {
+        start_from_initial_position();
+    }
+    game.learnable = start.set_up ? 0 : 1;
     game.quiescence_depth = 1;
     game.auto_move = 0;
     game.fight_to_death = 0;
@@ -234,7 +265,23 @@ void import_command() {
 }
 
 void export_command() {
-    export_pgn(game.move_number, game.side_to_move);
+    const int first = game.start_half_move;
+    const Board start = board_at(first);
+    const Board initial = reset_board();
+    bool from_initial =
+        first == 0 && memcmp(start.squares, initial.squares, sizeof start.squares) == 0;
+    for (int32_t c : game.start_castle) from_initial = from_initial && c == 1;
+    if (from_initial) {
+        export_pgn(game.move_number, game.side_to_move);
+        return;
+    }
+    const Move* last =
+        first > 0 && move_on_board(history[first - 1]) ? &history[first - 1] : nullptr;
+    const int32_t* r = game.start_castle;
+    const std::string fen =
+        board_to_fen(start, first % 2 == 0 ? WHITE : BLACK, r[0], r[1], r[2], r[3], last) + " 0 " +
+        std::to_string(first / 2 + 1);
+    export_pgn(game.move_number, game.side_to_move, fen, first);
 }
 
 void test_command(EpdMode mode) {

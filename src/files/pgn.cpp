@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "board/castling.h"
@@ -83,16 +84,62 @@ struct ReplayState {
     int32_t castle[4];  // white king side, white queen side, black king side, black queen side
     Move last;
     bool has_last;
+    int room;  // moves the history still holds after the start
 };
 
-ReplayState start_replay() {
+ReplayState start_replay(const PgnStart& start) {
     ReplayState st;
-    st.bd = reset_board();
-    st.side = WHITE;
-    for (int32_t& r : st.castle) r = 1;
-    st.last = NO_MOVE;
-    st.has_last = false;
+    st.bd = start.bd;
+    st.side = start.side;
+    for (int i = 0; i < 4; i++) st.castle[i] = start.castle[i];
+    st.last = start.last;
+    st.has_last = start.last.fx >= 0;
+    st.room = HISTORY_SIZE - start.half_move();
     return st;
+}
+
+PgnStart initial_start() {
+    PgnStart start;
+    start.bd = reset_board();
+    return start;
+}
+
+// The tag's value when `line` is the tag pair of `name` ([Name "value"]).
+bool tag_value(const std::string& line, const char* name, std::string& value) {
+    const std::string head = std::string("[") + name + " \"";
+    if (line.compare(0, head.size(), head) != 0) return false;
+    const size_t end = line.find('"', head.size());
+    if (end == std::string::npos) return false;
+    value = line.substr(head.size(), end - head.size());
+    return true;
+}
+
+// The start a game's tags give; false, with the reason, when their position cannot be played.
+bool start_from_tags(const std::vector<std::string>& tags, PgnStart& start, std::string& why) {
+    std::string set_up, fen;
+    for (const std::string& t : tags) {
+        tag_value(t, "SetUp", set_up);
+        tag_value(t, "FEN", fen);
+    }
+    if (set_up != "1" || fen.empty()) return true;
+    std::istringstream in(fen);
+    std::string placement, side, rights = "-", ep = "-";
+    int halfmoves = 0, fullmove = 1;
+    in >> placement >> side >> rights >> ep >> halfmoves >> fullmove;
+    if (side != "w" && side != "b") {
+        why = "Not a Playable Position";
+        return false;
+    }
+    start.set_up = true;
+    start.bd = get_board_fen(placement.c_str());
+    start.side = side == "w" ? WHITE : BLACK;
+    why = unplayable_reason(start.bd.squares, start.side);
+    if (!why.empty()) return false;
+    castling_rights_from_text(start.castle, rights, start.bd.squares);
+    // Room in the game record for the moves that follow.
+    start.move_number = fullmove < 1 ? 1 : fullmove > 300 ? 300 : fullmove;
+    start.last = en_passant_step(start.bd.squares, start.side, ep);
+    return true;
 }
 
 int piece_side(int code) {
@@ -250,7 +297,8 @@ struct MoveText {
     int from_y = -1;
     int to_x = -1;
     int to_y = -1;
-    int promotion = 0;  // unsigned piece code
+    int promotion = 0;     // unsigned piece code
+    bool squares = false;  // coordinate form ("c8-b7", "e1g1"): any piece on the from-square
 };
 
 // Parses the part of a token after any move number; false when it is no move of any kind.
@@ -289,6 +337,7 @@ bool parse_move_text(std::string t, MoveText& m) {
     if (k < dest && is_rank(t[k])) m.from_y = '8' - t[k++];
     if (k < dest && (t[k] == 'x' || t[k] == ':' || t[k] == '-')) ++k;
     if (k != dest) return false;
+    m.squares = i == 0 && m.from_x >= 0 && m.from_y >= 0;
     std::string rest = t.substr(dest + 2);
     if (m.piece == PAWN) {
         if (!rest.empty() && (rest[0] == '=' || rest[0] == '(' || rest[0] == '/')) {
@@ -310,9 +359,10 @@ bool matches(const MoveText& m, const Move& mv, const Board& bd, int side) {
     if (m.wing != 0) return mv.castle == m.wing;
     if (mv.tx != m.to_x || mv.ty != m.to_y) return false;
     int code = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
-    if (code != m.piece) return false;
     if (m.from_x >= 0 && mv.fx != m.from_x) return false;
     if (m.from_y >= 0 && mv.fy != m.from_y) return false;
+    if (m.squares && code != PAWN) return m.promotion == 0;
+    if (code != m.piece) return false;
     if (m.piece == PAWN) {
         if (m.from_x < 0 && mv.fx != mv.tx) return false;  // a capture names its file
         if (mv.promotion != 0) {
@@ -366,7 +416,7 @@ TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move
         con_printf("Error in parsing move %s!\n", token.c_str());
         return TokenKind::FAILED;
     }
-    if (static_cast<int>(moves.size()) >= HISTORY_SIZE) {
+    if (static_cast<int>(moves.size()) >= st.room) {
         con_printf("Error in parsing move %s!\n", token.c_str());  // more than a game can hold
         return TokenKind::FAILED;
     }
@@ -386,7 +436,7 @@ TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move
 // Skips what comes before a game's moves: the lines before its tags, the tag lines and blank
 // lines. The movetext is the first other line after the tags, or a line beginning "1." when
 // the game has no tags. False when the file ends first or the next game's tags begin.
-bool find_movetext(std::FILE* f) {
+bool find_movetext(std::FILE* f, std::vector<std::string>* tags) {
     bool seen_tags = false;
     bool after_tags = false;  // a line that is not a tag has followed the tags
     for (;;) {
@@ -395,7 +445,9 @@ bool find_movetext(std::FILE* f) {
         if (c == '[') {
             if (after_tags) return false;  // a game without moves; the next one begins here
             seen_tags = true;
-            skip_rest_of_line(f);
+            std::string line;
+            while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+            if (tags != nullptr) tags->push_back(line);
             continue;
         }
         while (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
@@ -425,10 +477,20 @@ bool find_movetext(std::FILE* f) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<std::vector<Move>> read_pgn_game(std::FILE* file) {
-    if (!find_movetext(file)) return std::nullopt;
+std::optional<std::vector<Move>> read_pgn_game(std::FILE* file, PgnStart* start) {
+    std::vector<std::string> tags;
+    if (!find_movetext(file, start != nullptr ? &tags : nullptr)) return std::nullopt;
 
-    ReplayState st = start_replay();
+    PgnStart from = initial_start();
+    std::string why;
+    if (start != nullptr && !start_from_tags(tags, from, why)) {
+        con_printf("\n    Position Refused - %s!\n", why.c_str());
+        skip_movetext(file, true);
+        from.refused = true;
+    }
+    if (start != nullptr) *start = from;
+    if (from.refused) return std::nullopt;
+    ReplayState st = start_replay(from);
     std::vector<Move> moves;
     std::string token;
     bool overflow = false;
@@ -543,7 +605,7 @@ int ask_game_number(int games, bool allow_all) {
 
 // ---------------------------------------------------------------------------------------------
 
-void export_pgn(int move_number, int side) {
+void export_pgn(int move_number, int side, const std::string& start_fen, int start_half) {
     DialogResult name = file_dialog(DIALOG_EXPORT);
     // Written beside the old file and renamed over it, so a failed export keeps the old one.
     AtomicFile file;
@@ -567,11 +629,21 @@ void export_pgn(int move_number, int side) {
             std::fprintf(f, "... ");  // no move: a position set up with Black to move
             return;
         }
-        std::fprintf(f, "%c%d-%c%d ", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty);
+        // The promotion piece, so that an under-promotion reads back as itself.
+        static const char promoted[] = "  RNBQ";
+        const int p = std::abs(m.promotion);
+        const char* piece = m.castle == 0 && p >= ROOK && p <= QUEEN ? &promoted[p] : "";
+        std::fprintf(f, "%c%d-%c%d%.1s ", 'a' + fx, 8 - fy, 'a' + tx, 8 - ty, piece);
     };
+    // A set-up game names its first position, so that readers replay it from there.
+    int first_move = 0;
+    if (!start_fen.empty()) {
+        std::fprintf(f, "[SetUp \"1\"]\n[FEN \"%s\"]\n\n", start_fen.c_str());
+        first_move = start_half / 2;
+    }
     // Every move number up to the current one starts its line break, the current one too when
     // White is still to play it.
-    for (int i = 0; i < move_number && 2 * i <= played; ++i) {
+    for (int i = first_move; i < move_number && 2 * i <= played; ++i) {
         if (i % 5 == 4) std::fputc('\n', f);
         if (2 * i >= played) break;
         std::fprintf(f, "%d. ", i + 1);
@@ -587,7 +659,7 @@ void export_pgn(int move_number, int side) {
     out_flush();
 }
 
-std::optional<GameRecord> import_pgn() {
+std::optional<GameRecord> import_pgn(PgnStart* start_out) {
     DialogResult name = file_dialog(DIALOG_IMPORT);
     FilePtr file(std::fopen(name.path.c_str(), "r"));
     if (!file) {
@@ -599,15 +671,23 @@ std::optional<GameRecord> import_pgn() {
     std::rewind(file.get());
     int chosen = ask_game_number(games, false);
     if (chosen > 1) skip_pgn_games(file.get(), chosen - 1);
-    std::optional<std::vector<Move>> moves = read_pgn_game(file.get());
+    PgnStart start;
+    std::optional<std::vector<Move>> moves = read_pgn_game(file.get(), &start);
     file.reset();
+    if (start.refused) return std::nullopt;
+    if (!moves) start = initial_start();  // an unreadable game leaves the initial position
+    if (start_out != nullptr) *start_out = start;
 
-    // Replay on a fresh board; an unreadable game leaves the initial position.
-    Board bd = reset_board();
-    int side = WHITE;
-    int move_number = 1;
-    int32_t castle[4] = {1, 1, 1, 1};
+    // Replay from the start; nothing before it belongs to the game but the double step an
+    // en-passant field names.
+    Board bd = start.bd;
+    int side = start.side;
+    int move_number = start.move_number;
+    int32_t castle[4] = {start.castle[0], start.castle[1], start.castle[2], start.castle[3]};
     if (moves) {
+        const int first = start.half_move();
+        for (int k = 0; k < first; k++) history[k] = NO_MOVE;
+        if (first > 0 && start.last.fx >= 0) history[first - 1] = start.last;
         for (Move mv : *moves) {
             make_move(bd, mv, side);
             update_castling_rights(castle, mv, side);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "board/rules.h"
 #include "game_files_support.h"
 
 namespace {
@@ -346,7 +349,7 @@ TEST(ExportPgn, FourPairsOnTheFirstLineThenFiveAndCastlingAsTheKingsMove) {
     set_history(moves);
     std::string text = exported(11, WHITE);
     EXPECT_EQ(text,
-              "1. g1-f3 g8-f6 2. g1-f3 g8-f6 3. g1-f3 g8-f6 4. e1-g1 b7-a8 \n"
+              "1. g1-f3 g8-f6 2. g1-f3 g8-f6 3. g1-f3 g8-f6 4. e1-g1 b7-a8Q \n"
               "5. g1-f3 g8-f6 6. g1-f3 g8-f6 7. g1-f3 g8-f6 8. g1-f3 g8-f6 9. g1-f3 g8-f6 \n"
               "10. g1-f3 g8-f6 \n*");
 }
@@ -372,6 +375,176 @@ TEST(ExportPgn, OpenFailureIsReported) {
     export_pgn(2, WHITE);
     EXPECT_EQ(ws.err, "\n!! CANNOT OPEN FILE !!");
     EXPECT_EQ(ws.out.find("Exported"), std::string::npos);
+}
+
+// A game's moves from their coordinates ("e2e4", "b7a8n" for a promotion to a knight, "O-O"
+// and "O-O-O" for castling), played from `fen` into a history of their own.
+struct Played {
+    std::vector<Move> moves;
+    Board final_board;
+};
+
+Played play_moves(const std::string& fen, const std::vector<std::string>& words) {
+    Played p;
+    std::istringstream in(fen);
+    std::string placement, side_field;
+    in >> placement >> side_field;
+    Board bd = get_board_fen(placement.c_str());
+    int side = side_field == "b" ? BLACK : WHITE;
+    for (const std::string& w : words) {
+        Move m = NO_MOVE;
+        const int row = side == WHITE ? 7 : 0;
+        if (w == "O-O" || w == "O-O-O") {
+            m = files_test::coord(side == WHITE ? "e1g1" : "e8g8");
+            m.castle = w == "O-O" ? 1 : 2;
+            m.tx = m.castle == 1 ? 6 : 2;
+            m.fy = m.ty = row;
+        } else {
+            m = files_test::coord(w.c_str());
+            const int sign = side == WHITE ? 1 : -1;
+            if (w.size() == 5) m.promotion = sign * std::abs(piece_of_letter(w[4]));
+            if (std::abs(bd.squares[m.fy * 8 + m.fx]) == PAWN && m.fx != m.tx &&
+                bd.squares[m.ty * 8 + m.tx] == 0)
+                m.ep = m.fx - m.tx;
+        }
+        make_move(bd, m, side);
+        p.moves.push_back(m);
+        side = 3 - side;
+    }
+    p.final_board = bd;
+    return p;
+}
+
+// The moves an independent reader (Debian's pgn-extract) finds in a file, in coordinates;
+// nothing when it is not installed.
+std::optional<std::string> independent_reading(const std::string& path) {
+    const char* const candidates[] = {"/usr/games/pgn-extract", "/usr/bin/pgn-extract"};
+    std::string program;
+    for (const char* c : candidates)
+        if (std::filesystem::exists(c)) program = c;
+    if (program.empty()) return std::nullopt;
+    std::string command = program + " -s -Wlalg --notags '" + path + "' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string text;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) text += static_cast<char>(c);
+    pclose(pipe);
+    std::istringstream in(text);
+    std::string word, moves;
+    while (in >> word) {
+        if (word.find('.') != std::string::npos || word == "*") continue;
+        while (!word.empty() && (word.back() == '+' || word.back() == '#')) word.pop_back();
+        for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        moves += (moves.empty() ? "" : " ") + word;
+    }
+    return moves;
+}
+
+// EXPORT writes what IMPORT and an independent reader read back as the same moves: promotion
+// pieces, castling as the king's move, and the position a set-up game began from.
+TEST(ExportPgn, ReadsBackThroughImportAndAnIndependentReader) {
+    struct Case {
+        const char* what;
+        std::string fen;  // empty: the initial position
+        std::vector<std::string> moves;
+    } cases[] = {
+        {"an under-promotion that captures",
+         "",
+         {"e2e4", "d7d5", "e4d5", "c7c6", "d5c6", "g8f6", "c6b7", "b8d7", "b7a8n"}},
+        {"set up: promotions and a long castling",
+         "4k3/1P4P1/8/8/8/8/8/R3K3 w Q - 0 1",
+         {"b7b8q", "e8d7", "g7g8n", "d7c6", "O-O-O"}},
+        {"set up with Black to move, and an en-passant capture",
+         "4k3/8/8/8/2Pp4/8/8/4K3 b - c3 0 1",
+         {"d4c3", "e1d1", "c3c2", "d1d2", "c2c1r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace ws;
+        const std::string fen =
+            c.fen.empty() ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" : c.fen;
+        const Played played = play_moves(fen, c.moves);
+        const int first = fen.find(" b ") != std::string::npos ? 1 : 0;
+        for (Move& m : history) m = NO_MOVE;
+        for (size_t i = 0; i < played.moves.size(); ++i) history[first + i] = played.moves[i];
+        const int half = first + static_cast<int>(played.moves.size());
+        input_from_string("out\n");
+        export_pgn(half / 2 + 1, half % 2 == 0 ? WHITE : BLACK, c.fen, first);
+        const std::string path = paths.game_dir + "out.pgn";
+        std::filesystem::copy_file(path, ws.dir + "out.pgn");
+
+        for (Move& m : history) m = NO_MOVE;
+        input_from_string("out\n");
+        PgnStart start;
+        std::optional<GameRecord> g = import_pgn(&start);
+        ASSERT_TRUE(g.has_value()) << ws.err;
+        EXPECT_EQ(ws.err.find("Error"), std::string::npos) << ws.err;
+        EXPECT_EQ(start.set_up, !c.fen.empty());
+        EXPECT_EQ(start.half_move(), first);
+        std::string ours, expected;
+        for (size_t i = 0; i < played.moves.size(); ++i) {
+            const Move& m = history[first + i];
+            const Move& want = played.moves[i];
+            ours += coords(m) + " ";
+            expected += coords(want) + " ";
+            EXPECT_EQ(m.promotion, want.promotion) << i;
+            EXPECT_EQ(m.castle, want.castle) << i;
+        }
+        EXPECT_EQ(ours, expected) << read_file(path);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(g->squares[i], played.final_board.squares[i]) << i;
+
+        std::optional<std::string> independent = independent_reading(path);
+        if (!independent) continue;  // no independent reader on this machine
+        std::string lower;
+        for (const std::string& w : c.moves) {
+            std::string m = w == "O-O" ? (first == 0 ? "e1g1" : "e8g8")
+                            : w == "O-O-O"
+                                ? (fen.find(" w ") != std::string::npos ? "e1c1" : "e8c8")
+                                : w;
+            lower += (lower.empty() ? "" : " ") + m;
+        }
+        EXPECT_EQ(*independent, lower) << read_file(path);
+    }
+}
+
+// IMPORT begins a game at its SetUp and FEN tags, reads the program's own coordinate moves, and
+// refuses a position the rules cannot play from.
+TEST(ImportPgn, SetUpPositionsAndCoordinateMoves) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* final_position;  // null: refused
+        const char* err;
+    } cases[] = {
+        {"a rook-odds game",
+         "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w KQkq - 0 1\"]\n\n"
+         "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.b4 Bxb4 5.c3 Bc5 6.d4 exd4 7.cxd4 Bb6 8.O-O 1-0\n",
+         "r1bqk1nr/pppp1ppp/1bn5/8/2BPP3/5N2/P4PPP/1NBQ1RK1 b kq", ""},
+        {"SetUp 0 keeps the initial position",
+         "[SetUp \"0\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. e4 *\n",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", ""},
+        {"the program's own export",
+         "1. e2-e4 e7-e5 2. g1-f3 b8-c6 3. f1-c4 g8-f6 4. e1-g1 f8-c5 \n*",
+         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w kq", ""},
+        {"no white king", "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1... Kd7 *\n",
+         nullptr, "\n    Position Refused - Each Side Needs Exactly One King!\n"},
+        {"no side to move", "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3\"]\n\n1. Kd2 *\n", nullptr,
+         "\n    Position Refused - Not a Playable Position!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace ws;
+        write_file(ws.dir + "game.pgn", c.text);
+        input_from_string("game\n");
+        std::optional<GameRecord> g = import_pgn();
+        EXPECT_EQ(ws.err, c.err);
+        if (c.final_position == nullptr) {
+            EXPECT_FALSE(g.has_value());
+            continue;
+        }
+        ASSERT_TRUE(g.has_value());
+        EXPECT_EQ(short_fen(g->squares, g->side_to_move, g->castle), c.final_position);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "console/engine_clock.h"
 #include "console/loop.h"
 
 struct XboardState {
@@ -30,21 +31,6 @@ struct XboardState {
 
 extern XboardState xboard;
 
-// The time handed to one computer move in engine mode: the allowance and the minimum depth
-// for the search, and the cap (tenths, 0 none) that the search's growing time target never
-// passes.
-struct EngineTime {
-    int32_t allowance;
-    int32_t min_depth;
-    int32_t cap;
-};
-
-// The time of one move from a clock: `own_ms` left, `increment_ms` added per move,
-// `moves_left` to play on it (0: judged from the move number), or a fixed `move_ms` per move
-// (when above 0). The minimum depth is 1.
-EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
-                           int64_t move_ms);
-
 // The position of a FEN text (placement, side, rights, en passant, counters) as the game's
 // start, as setboard sets it. False, with nothing changed, for text that is no playable
 // position.
@@ -66,14 +52,6 @@ bool xboard_command(const std::string& line);
 // version every line (the console's own commands are then unknown words). False when the
 // line is left to the console.
 bool protocol_line(const std::string& line, LineResult& result);
-
-// The time of one computer move in engine mode, from the console's allowance and depth
-// parameter (the first version's rules) or from the second version's level, st and clocks.
-EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth);
-
-// After the computer's move in engine mode: the time it took is charged to the engine's own
-// clock until the GUI sends the next "time".
-void engine_move_done();
 
 // The move line of the second version: "move " and the move in plain coordinates.
 void print_protocol_move(const Move& mv);

@@ -1,0 +1,28 @@
+// Engine-mode time management: how long one computer move may think when a GUI or a
+// tournament manager gives the clock (the console keeps its own rules).
+#pragma once
+
+#include <cstdint>
+
+// The time handed to one computer move in engine mode: the allowance and the minimum depth
+// for the search, and the cap (tenths, 0 none) that the search's growing time target never
+// passes.
+struct EngineTime {
+    int32_t allowance;
+    int32_t min_depth;
+    int32_t cap;
+};
+
+// The time of one move from a clock: `own_ms` left, `increment_ms` added per move,
+// `moves_left` to play on it (0: judged from the move number), or a fixed `move_ms` per move
+// (when above 0). The minimum depth is 1.
+EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
+                           int64_t move_ms);
+
+// The time of one computer move in engine mode, from the console's allowance and depth
+// parameter (the first version's rules) or from the second version's level, st and clocks.
+EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth);
+
+// After the computer's move in engine mode: the time it took is charged to the engine's own
+// clock until the GUI sends the next "time".
+void engine_move_done();

@@ -1,5 +1,6 @@
 #include "board/rules.h"
 
+#include "board/geometry.h"
 #include "board/movelist.h"
 
 namespace {
@@ -84,6 +85,29 @@ bool try_step(Board& bd, int side, int fx, int fy, int tx, int ty, int32_t promo
     return legal_after(bd, mv, side);
 }
 
+// Whether `side` is safe after the piece on `from` (its king, unless a search line has taken
+// it) steps to `to`: the board changes exactly as far as make_move would change what the
+// check test reads (squares, king fields, piece counts), and is restored after.
+bool king_safe_on(Board& bd, int side, int from, int to) {
+    int32_t* sq = bd.squares;
+    const int32_t piece = sq[from], target = sq[to];
+    const KingSquare saved = bd.king[owner(piece)];
+    const bool king = abs_code(piece) == KING;
+    const int32_t kind = abs_code(target);
+    int32_t* count =
+        kind >= ROOK && kind <= QUEEN ? &bd.piece_count[owner(target)][kind - 2] : nullptr;
+    sq[to] = piece;
+    sq[from] = 0;
+    if (king) bd.king[owner(piece)] = {to % 8, to / 8};
+    if (count != nullptr) --*count;
+    const bool safe = in_check(bd, side) == 0;
+    if (count != nullptr) ++*count;
+    sq[from] = piece;
+    sq[to] = target;
+    if (king) bd.king[owner(piece)] = saved;
+    return safe;
+}
+
 // 1 when the piece of `side` on (x, y) has a legal move (its king is handled separately).
 bool piece_has_move(Board& bd, int side, int x, int y) {
     int32_t sign = sign_of(side);
@@ -148,7 +172,7 @@ int gen_king(Board& bd, int side, int ply, bool quiet) {
         int32_t target = at(bd, nx, ny);
         if (target * sign > 0) continue;
         if (target == 0 && !quiet) continue;
-        if (!try_step(bd, side, x, y, nx, ny, 0)) continue;
+        if (!king_safe_on(bd, side, y * 8 + x, ny * 8 + nx)) continue;
         if (ply < 0 || ply >= MAX_PLY) continue;
         int before = move_list[ply].count;
         append_move(ply, x, y, nx, ny);
@@ -165,13 +189,15 @@ int in_check(const Board& bd, int side) {
     const int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
     const int enemy = 3 - side;
     const int32_t es = sign_of(enemy);  // sign of the attacking pieces
+    const int32_t* sq = bd.squares;
+    const int k = y * 8 + x;
 
     // Pawns: a black pawn attacks towards row 7, so it stands one row nearer row 0 than its
     // target; a white pawn one row nearer row 7.
     int py = side == WHITE ? y - 1 : y + 1;
     if (static_cast<unsigned>(py) < 8u) {
-        if (x > 0 && at(bd, x - 1, py) == es * PAWN) return PAWN;
-        if (x < 7 && at(bd, x + 1, py) == es * PAWN) return PAWN;
+        if (x > 0 && sq[py * 8 + x - 1] == es * PAWN) return PAWN;
+        if (x < 7 && sq[py * 8 + x + 1] == es * PAWN) return PAWN;
     }
 
     if (king_on_board(bd, enemy)) {
@@ -181,33 +207,32 @@ int in_check(const Board& bd, int side) {
 
     const int32_t* counts = bd.piece_count[enemy - 1];
     if (counts[KNIGHT - 2] > 0) {
-        for (const auto& s : knight_steps) {
-            int nx = x + s[0], ny = y + s[1];
-            if (on_board(nx, ny) && at(bd, nx, ny) == es * KNIGHT) return KNIGHT;
-        }
+        const int32_t knight = es * KNIGHT;
+        const int8_t* t = geometry.knight[k];
+        for (int i = 0, n = geometry.knight_count[k]; i < n; i++)
+            if (sq[t[i]] == knight) return KNIGHT;
     }
 
+    // Each line answers with its first occupied square, in this order of lines.
+    auto first_on_line = [sq, k](int d) {
+        const int8_t* r = geometry.ray[k][d];
+        for (int i = 0, n = geometry.ray_length[k][d]; i < n; i++)
+            if (sq[r[i]] != 0) return sq[r[i]];
+        return 0;
+    };
     bool queens = counts[QUEEN - 2] > 0;
     if (counts[ROOK - 2] > 0 || queens) {
-        for (const auto& s : rook_steps) {
-            for (int nx = x + s[0], ny = y + s[1]; on_board(nx, ny); nx += s[0], ny += s[1]) {
-                int32_t code = at(bd, nx, ny);
-                if (code == 0) continue;
-                if (code == es * ROOK) return ROOK;
-                if (code == es * QUEEN) return QUEEN;
-                break;
-            }
+        for (int d : {DIR_W, DIR_E, DIR_N, DIR_S}) {
+            int32_t code = first_on_line(d);
+            if (code == es * ROOK) return ROOK;
+            if (code == es * QUEEN) return QUEEN;
         }
     }
     if (counts[BISHOP - 2] > 0 || queens) {
-        for (const auto& s : bishop_steps) {
-            for (int nx = x + s[0], ny = y + s[1]; on_board(nx, ny); nx += s[0], ny += s[1]) {
-                int32_t code = at(bd, nx, ny);
-                if (code == 0) continue;
-                if (code == es * BISHOP) return BISHOP;
-                if (code == es * QUEEN) return QUEEN;
-                break;
-            }
+        for (int d : {DIR_NW, DIR_NE, DIR_SW, DIR_SE}) {
+            int32_t code = first_on_line(d);
+            if (code == es * BISHOP) return BISHOP;
+            if (code == es * QUEEN) return QUEEN;
         }
     }
     return 0;
@@ -380,7 +405,7 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
         for (const auto& s : king_steps) {
             int nx = x + s[0], ny = y + s[1];
             if (on_board(nx, ny) && at(bd, nx, ny) * sign <= 0 &&
-                try_step(bd, side, x, y, nx, ny, 0))
+                king_safe_on(bd, side, y * 8 + x, ny * 8 + nx))
                 return 0;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "board/castling.h"
 #include "board/display.h"
+#include "board/geometry.h"
 #include "board/movelist.h"
 #include "board/poslist.h"
 #include "board/rules.h"
@@ -17,15 +18,6 @@ namespace {
 // What a generator keeps of each piece's targets.
 enum GenMode { GEN_ALL, GEN_CAPTURES, GEN_TACTICAL };
 
-struct Step {
-    int dx;
-    int dy;
-};
-
-constexpr Step ROOK_STEPS[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-constexpr Step BISHOP_STEPS[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-constexpr Step KNIGHT_STEPS[8] = {{1, -2},  {1, 2},  {2, -1},  {2, 1},
-                                  {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
 
 inline int sign(int v) {
     return (v > 0) - (v < 0);
@@ -45,6 +37,18 @@ struct Gen {
     int kx;       // the enemy king, for the checking-move rules
     int ky;
     int mode;
+    bool rook_promotions;  // the full rules: a pawn may also become a rook
+    // Outside check only a piece standing first on a line from its own king, with an enemy
+    // slider of that line's kind next behind it, can uncover the king: `pinned` holds exactly
+    // these pieces when pins_known. Without it every piece on a king line gets the line test.
+    bool pins_known;
+    uint64_t pinned;
+    // With the enemy king on the board: the empty squares from which a rook-like or a
+    // bishop-like piece would see it along a clear line, and the knight squares around it.
+    bool king_known;
+    uint64_t orth_checks;
+    uint64_t diag_checks;
+    uint64_t knight_checks;
 };
 
 // Every square strictly between two squares on one line is empty.
@@ -74,10 +78,14 @@ bool slider_would_check(const int32_t* sq, int x, int y, int kx, int ky, bool or
 bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
     const bool exact = g.full && g.checked;
     if (!exact) {
-        // The pin test looks only at a line through the king and the vacated square.
-        int dx = fx - g.bd.king[g.side - 1].x;
-        int dy = fy - g.bd.king[g.side - 1].y;
-        if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return true;
+        if (g.pins_known) {
+            if (!has_square(g.pinned, fy * 8 + fx)) return true;
+        } else {
+            // The pin test looks only at a line through the king and the vacated square.
+            int dx = fx - g.bd.king[g.side - 1].x;
+            int dy = fy - g.bd.king[g.side - 1].y;
+            if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return true;
+        }
     }
     int32_t* sq = g.bd.squares;
     int from = fy * 8 + fx;
@@ -100,6 +108,55 @@ bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
     return !attacked;
 }
 
+// The pieces of `side` that the line test could stop, found once per generation. A slider
+// already giving check (the side's check flag was not asked for) leaves pins_known clear.
+void find_pins(Gen& g) {
+    g.pins_known = false;
+    g.pinned = 0;
+    const KingSquare k = g.bd.king[g.side - 1];
+    if (!on_board(k.x, k.y)) return;
+    const int32_t* sq = g.bd.squares;
+    const int32_t* counts = g.bd.piece_count[2 - g.side];  // the opponent's
+    const bool orth_sliders = counts[ROOK - 2] + counts[QUEEN - 2] != 0;
+    const bool diag_sliders = counts[BISHOP - 2] + counts[QUEEN - 2] != 0;
+    const int32_t es = g.side == WHITE ? -1 : 1;
+    const int ks = k.y * 8 + k.x;
+    for (int d = 0; d < 8; d++) {
+        const bool orth = d < 4;
+        if (!(orth ? orth_sliders : diag_sliders)) continue;
+        const int32_t slider = es * (orth ? ROOK : BISHOP);
+        const int32_t queen = es * QUEEN;
+        const int8_t* r = geometry.ray[ks][d];
+        const int n = geometry.ray_length[ks][d];
+        int i = 0;
+        while (i < n && sq[r[i]] == 0) i++;
+        if (i == n) continue;
+        const int32_t first = sq[r[i]];
+        if (first == slider || first == queen) return;
+        if (first * es > 0) continue;  // an enemy piece shuts the line
+        int j = i + 1;
+        while (j < n && sq[r[j]] == 0) j++;
+        if (j < n && (sq[r[j]] == slider || sq[r[j]] == queen)) g.pinned |= uint64_t{1} << r[i];
+    }
+    g.pins_known = true;
+}
+
+// The squares from which a quiet move would give check, for gen_tactical.
+void find_checking_squares(Gen& g) {
+    g.king_known = on_board(g.kx, g.ky);
+    g.orth_checks = g.diag_checks = g.knight_checks = 0;
+    if (!g.king_known) return;
+    const int32_t* sq = g.bd.squares;
+    const int ks = g.ky * 8 + g.kx;
+    for (int d = 0; d < 8; d++) {
+        uint64_t& set = d < 4 ? g.orth_checks : g.diag_checks;
+        const int8_t* r = geometry.ray[ks][d];
+        for (int i = 0, n = geometry.ray_length[ks][d]; i < n && sq[r[i]] == 0; i++)
+            set |= uint64_t{1} << r[i];
+    }
+    g.knight_checks = geometry.knight_set[ks];
+}
+
 inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle, int ep,
                       int promotion) {
     // No legal game comes near the bound; a set-up position crowded with queens could.
@@ -108,7 +165,8 @@ inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle
     m = Move{fx, fy, tx, ty, 0, castle, 0, ep, promotion, 0, 0, 0};
 }
 
-// A legal target becomes one move, or three promotions (queen, knight, bishop; never a rook).
+// A legal target becomes one move, or three promotions (queen, knight, bishop; a rook only
+// under the full rules).
 void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
     if (g.mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING)) {
         con_printf("(%d,%d - %d,%d)", fx, fy, tx, ty);
@@ -120,6 +178,7 @@ void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
         push_move(g.list, fx, fy, tx, ty, 0, 0, s * QUEEN);
         push_move(g.list, fx, fy, tx, ty, 0, 0, s * KNIGHT);
         push_move(g.list, fx, fy, tx, ty, 0, 0, s * BISHOP);
+        if (g.rook_promotions) push_move(g.list, fx, fy, tx, ty, 0, 0, s * ROOK);
     } else {
         push_move(g.list, fx, fy, tx, ty, 0, 0, 0);
     }
@@ -149,21 +208,26 @@ void gen_pawn(Gen& g, int x, int y) {
     }
 }
 
-void gen_knight(Gen& g, int x, int y) {
+void gen_knight(Gen& g, int from) {
     const int32_t* sq = g.bd.squares;
-    for (const Step& s : KNIGHT_STEPS) {
-        int tx = x + s.dx;
-        int ty = y + s.dy;
-        if (!on_board(tx, ty)) continue;
-        int t = sq[ty * 8 + tx];
+    const int x = from & 7, y = from >> 3;
+    const int8_t* targets = geometry.knight[from];
+    for (int i = 0, n = geometry.knight_count[from]; i < n; i++) {
+        const int to = targets[i];
+        const int tx = to & 7, ty = to >> 3;
+        int t = sq[to];
         bool take = false;
         if (t == 0) {
             if (g.mode == GEN_ALL) {
                 take = true;
             } else if (g.mode == GEN_TACTICAL) {
-                int ax = std::abs(g.kx - tx);
-                int ay = std::abs(g.ky - ty);
-                take = (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
+                if (g.king_known) {
+                    take = has_square(g.knight_checks, to);
+                } else {
+                    int ax = std::abs(g.kx - tx);
+                    int ay = std::abs(g.ky - ty);
+                    take = (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
+                }
             }
         } else {
             take = is_enemy(t, g.side);
@@ -172,50 +236,54 @@ void gen_knight(Gen& g, int x, int y) {
     }
 }
 
-void gen_slider(Gen& g, int x, int y, const Step* steps, int count, bool orth, bool diag) {
+// The lines first_dir .. last_dir of a slider, each walked outward from its square.
+void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool diag) {
     const int32_t* sq = g.bd.squares;
-    for (int i = 0; i < count; i++) {
-        int tx = x + steps[i].dx;
-        int ty = y + steps[i].dy;
-        while (on_board(tx, ty)) {
-            int t = sq[ty * 8 + tx];
+    const int x = from & 7, y = from >> 3;
+    const uint64_t checks = (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
+    for (int d = first_dir; d <= last_dir; d++) {
+        const int8_t* r = geometry.ray[from][d];
+        for (int i = 0, n = geometry.ray_length[from][d]; i < n; i++) {
+            const int to = r[i];
+            const int tx = to & 7, ty = to >> 3;
+            int t = sq[to];
             if (t != 0) {
                 if (is_enemy(t, g.side)) add_target(g, x, y, tx, ty, false);
                 break;
             }
-            if (g.mode == GEN_ALL || (g.mode == GEN_TACTICAL &&
-                                      slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag))) {
+            if (g.mode == GEN_ALL ||
+                (g.mode == GEN_TACTICAL &&
+                 (g.king_known ? has_square(checks, to)
+                               : slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag)))) {
                 add_target(g, x, y, tx, ty, false);
             }
-            tx += steps[i].dx;
-            ty += steps[i].dy;
         }
     }
 }
 
 void gen_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
-    for (int s = 0; s < 64; s++) {
-        int p = sq[s];
-        if (p == 0 || is_enemy(p, g.side)) continue;
-        int x = s & 7;
-        int y = s >> 3;
-        switch (std::abs(p)) {
+    const int32_t own_sign = g.side == WHITE ? 1 : -1;
+    uint64_t own = 0;
+    for (int s = 0; s < 64; s++) own |= static_cast<uint64_t>(sq[s] * own_sign > 0) << s;
+    // Squares in index order, as the board is scanned.
+    for (; own != 0; own &= own - 1) {
+        const int s = __builtin_ctzll(own);
+        switch (sq[s] * own_sign) {
             case PAWN:
-                gen_pawn(g, x, y);
+                gen_pawn(g, s & 7, s >> 3);
                 break;
             case ROOK:
-                gen_slider(g, x, y, ROOK_STEPS, 4, true, false);
+                gen_slider(g, s, DIR_E, DIR_N, true, false);
                 break;
             case KNIGHT:
-                gen_knight(g, x, y);
+                gen_knight(g, s);
                 break;
             case BISHOP:
-                gen_slider(g, x, y, BISHOP_STEPS, 4, false, true);
+                gen_slider(g, s, DIR_SE, DIR_NW, false, true);
                 break;
             case QUEEN:
-                gen_slider(g, x, y, ROOK_STEPS, 4, true, true);
-                gen_slider(g, x, y, BISHOP_STEPS, 4, true, true);
+                gen_slider(g, s, DIR_E, DIR_NW, true, true);
                 break;
             default:  // the king's moves come from the rule layer
                 break;
@@ -235,16 +303,32 @@ void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
     if (status == 1 || status == 2) push_move(list, f + 1, fy, f, ty, 0, 1, 0);
 }
 
-Gen make_gen(Board& bd, int side, int full, int ply, int mode) {
+Gen make_gen(Board& bd, int side, int full, int ply, int mode, bool rook_promotions = false) {
     int opp = 3 - side;
     int checked = full ? in_check(bd, side) != 0 : 0;
-    return Gen{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp), mode};
+    Gen g{bd,
+          move_list[ply],
+          side,
+          full,
+          checked,
+          king_x(bd, opp),
+          king_y(bd, opp),
+          mode,
+          rook_promotions,
+          false,
+          0,
+          false,
+          0,
+          0,
+          0};
+    if (!(full && checked)) find_pins(g);
+    if (mode == GEN_TACTICAL) find_checking_squares(g);
+    return g;
 }
 
-}  // namespace
-
-int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
-              int ply) {
+// gen_moves under the search's rules or the full ones.
+int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
+            int ply, bool rook_promotions) {
     MoveList& list = move_list[ply];
     list.count = 0;
     gen_king_moves(bd, side, ply);
@@ -256,9 +340,20 @@ int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last,
         push_move(list, 0, row, 3, row, 2, 0, 0);
     }
     gen_ep(bd, side, last, list);
-    Gen g = make_gen(bd, side, full_test, ply, GEN_ALL);
+    Gen g = make_gen(bd, side, full_test, ply, GEN_ALL, rook_promotions);
     gen_pieces(g);
     return list.count;
+}
+
+}  // namespace
+
+int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
+              int ply) {
+    return gen_all(bd, side, castle_k, castle_q, last, full_test, ply, false);
+}
+
+int gen_legal_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply) {
+    return gen_all(bd, side, castle_k, castle_q, last, 1, ply, true);
 }
 
 int gen_captures(Board& bd, int side, const Move* last, int ply) {

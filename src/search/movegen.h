@@ -12,6 +12,10 @@
 int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
               int ply);
 
+// Every legal move under the full rules: gen_moves with the exact test, and a pawn reaching
+// the last rank may also become a rook (after the queen, knight and bishop the search makes).
+int gen_legal_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply);
+
 // Legal captures only (the exact test when `side` starts in check).
 int gen_captures(Board& bd, int side, const Move* last, int ply);
 

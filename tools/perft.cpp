@@ -1,7 +1,9 @@
-// varnokin-perft: counts the leaf positions of the search's move generator.
+// varnokin-perft: counts the leaf positions of the search's move generator, or of the full
+// rules of chess.
 //
-//   varnokin-perft [-s] PLACEMENT SIDE CASTLING EP [HALFMOVE FULLMOVE] DEPTH
-//   (the FEN may also be given as one quoted argument; -s splits the count by root move)
+//   varnokin-perft [-s] [-f] PLACEMENT SIDE CASTLING EP [HALFMOVE FULLMOVE] DEPTH
+//   (the FEN may also be given as one quoted argument; -s splits the count by root move, -f
+//   counts with the full rules)
 
 #include <cstdlib>
 #include <cstring>
@@ -14,20 +16,44 @@
 
 namespace {
 
+constexpr const char* USAGE =
+    "usage: varnokin-perft [-s] [-f] PLACEMENT SIDE CASTLING EP [HALFMOVE FULLMOVE] DEPTH";
+
 int usage() {
-    out_puts("usage: varnokin-perft [-s] PLACEMENT SIDE CASTLING EP [HALFMOVE FULLMOVE] DEPTH");
+    out_puts(USAGE);
     out_flush();
     return 2;
+}
+
+int help() {
+    out_puts(USAGE);
+    out_puts(
+        "Counts the positions DEPTH plies below a FEN position (the FEN may be one quoted\n"
+        "argument). The last ply is counted in bulk: its moves are generated and counted,\n"
+        "not made. Time is processor time.\n"
+        "  (default)    the search's move generator: a pawn on the last rank becomes a\n"
+        "               queen, a knight or a bishop, never a rook\n"
+        "  -f, --full   the full rules: rook promotions too (the published counts)\n"
+        "  -s, --split  the count below each root move, then the total\n"
+        "  -h, --help   this text");
+    out_flush();
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool split = false;
+    bool full_rules = false;
     std::string text;
     for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return help();
         if (std::strcmp(argv[i], "-s") == 0 || std::strcmp(argv[i], "--split") == 0) {
             split = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "-f") == 0 || std::strcmp(argv[i], "--full") == 0) {
+            full_rules = true;
             continue;
         }
         if (!text.empty()) text += ' ';
@@ -43,14 +69,15 @@ int main(int argc, char** argv) {
     int64_t start = platform.cpu_microseconds();
     int64_t total = 0;
     if (split && depth >= 1) {
-        for (PerftSplit& s : perft_split(pos.board, pos.side, pos.castle, last, depth)) {
+        for (PerftSplit& s :
+             perft_split(pos.board, pos.side, pos.castle, last, depth, full_rules)) {
             out_printf("%s: %lld\n", move_coord_text(s.move).c_str(),
                        static_cast<long long>(s.count));
             total += s.count;
         }
         out_printf("\n");
     } else {
-        total = perft(pos.board, pos.side, pos.castle, last, depth, 0);
+        total = perft(pos.board, pos.side, pos.castle, last, depth, 0, full_rules);
     }
     double seconds = (platform.cpu_microseconds() - start) * 1e-6;
     out_printf("Nodes: %lld\n", static_cast<long long>(total));

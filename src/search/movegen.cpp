@@ -18,7 +18,6 @@ namespace {
 // What a generator keeps of each piece's targets.
 enum GenMode { GEN_ALL, GEN_CAPTURES, GEN_TACTICAL };
 
-
 inline int sign(int v) {
     return (v > 0) - (v < 0);
 }

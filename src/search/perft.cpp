@@ -10,11 +10,20 @@
 
 namespace {
 
-int64_t perft_below(Board& bd, int side, const int32_t castle[4], Move& m, int depth, int ply) {
+int generate(Board& bd, int side, const int32_t castle[4], const Move* last, int ply,
+             bool full_rules) {
+    int ck = side == WHITE ? castle[0] : castle[2];
+    int cq = side == WHITE ? castle[1] : castle[3];
+    return full_rules ? gen_legal_moves(bd, side, ck, cq, last, ply)
+                      : gen_moves(bd, side, ck, cq, last, 1, ply);
+}
+
+int64_t perft_below(Board& bd, int side, const int32_t castle[4], Move& m, int depth, int ply,
+                    bool full_rules) {
     int32_t rights[4] = {castle[0], castle[1], castle[2], castle[3]};
     update_castling_rights(rights, m, side);
     make_move(bd, m, side);
-    int64_t count = perft(bd, 3 - side, rights, &m, depth - 1, ply + 1);
+    int64_t count = perft(bd, 3 - side, rights, &m, depth - 1, ply + 1, full_rules);
     unmake_move(bd, m, side);
     return count;
 }
@@ -41,25 +50,24 @@ bool perft_position(const std::string& fen, PerftPosition& pos) {
     return true;
 }
 
-int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply) {
+int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply,
+              bool full_rules) {
     if (depth <= 0) return 1;
-    int ck = side == WHITE ? castle[0] : castle[2];
-    int cq = side == WHITE ? castle[1] : castle[3];
-    int n = gen_moves(bd, side, ck, cq, last, 1, ply);
+    int n = generate(bd, side, castle, last, ply, full_rules);
     if (depth == 1) return n;
     int64_t total = 0;
     MoveList& list = move_list[ply];
-    for (int i = 0; i < n; i++) total += perft_below(bd, side, castle, list.moves[i], depth, ply);
+    for (int i = 0; i < n; i++)
+        total += perft_below(bd, side, castle, list.moves[i], depth, ply, full_rules);
     return total;
 }
 
 std::vector<PerftSplit> perft_split(Board& bd, int side, const int32_t castle[4], const Move* last,
-                                    int depth) {
-    int ck = side == WHITE ? castle[0] : castle[2];
-    int cq = side == WHITE ? castle[1] : castle[3];
-    int n = gen_moves(bd, side, ck, cq, last, 1, 0);
+                                    int depth, bool full_rules) {
+    int n = generate(bd, side, castle, last, 0, full_rules);
     std::vector<PerftSplit> split;
     for (int i = 0; i < n; i++) split.push_back(PerftSplit{move_list[0].moves[i], 0});
-    for (PerftSplit& s : split) s.count = perft_below(bd, side, castle, s.move, depth, 0);
+    for (PerftSplit& s : split)
+        s.count = perft_below(bd, side, castle, s.move, depth, 0, full_rules);
     return split;
 }

@@ -57,6 +57,41 @@ TEST(Perft, CountsMatchThePublishedFiguresWithoutRookPromotions) {
     EXPECT_GT(rows, 40);
 }
 
+// Published counts where rook promotions occur below the root, with the counts the search's
+// generator must give without them.
+TEST(Perft, FullRulesGiveThePublishedCountsAndTheSearchRulesLoseOnlyRookPromotions) {
+    load_tables();
+    struct Case {
+        const char* fen;
+        int depth;
+        int64_t full;
+        int64_t search;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281, 197281},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467, 9011},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379, 59816},
+        {"k7/8/8/3p4/4p3/8/8/7K w - - 0 1", 6, 22886, 22807},
+        {"8/Pk6/8/8/8/8/6Kp/8 w - - 0 1", 5, 90606, 52413},
+        {"n1n5/1Pk5/8/8/8/8/5Kp1/5N1N b - - 0 1", 4, 124608, 83447},
+        {"8/PPPk4/8/8/8/8/4Kppp/8 w - - 0 1", 4, 79355, 35303},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4, 182838, 116756},
+    };
+    for (const Case& c : cases) {
+        PerftPosition pos;
+        ASSERT_TRUE(perft_position(c.fen, pos)) << c.fen;
+        const Move* last = pos.last.fx >= 0 ? &pos.last : nullptr;
+        EXPECT_EQ(perft(pos.board, pos.side, pos.castle, last, c.depth, 0, true), c.full) << c.fen;
+        EXPECT_EQ(perft(pos.board, pos.side, pos.castle, last, c.depth, 0), c.search) << c.fen;
+    }
+}
+
+TEST(Perft, FullRulesAddTheRookAfterTheSearchsThreePromotions) {
+    Root r = root("8/P6k/8/8/8/8/8/K7 w - - 0 1");
+    int n = gen_legal_moves(r.bd, WHITE, 0, 0, nullptr, 0);
+    EXPECT_EQ(moves_text(0, n), (std::vector<std::string>{"a1a2", "a1b2", "a1b1", "a7a8q", "a7a8n",
+                                                          "a7a8b", "a7a8r"}));
+}
+
 TEST(Perft, SplitSumsToTheTotal) {
     load_tables();
     PerftPosition pos;

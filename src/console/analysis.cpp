@@ -219,6 +219,8 @@ void load_command() {
         game.learnable = 0;
         return;
     }
+    out_puts("\nFile Loaded O.K.");
+    out_flush();
     take_position(*rec);
     game.white_skill = rec->white_skill;
     game.auto_move = rec->auto_move;

@@ -440,7 +440,10 @@ static void set_up_context(const Board& bd, int side, const EpdFields& fields, i
     int32_t rights[4];
     castling_rights_from_text(rights, fields.castling, bd.squares);
     set_context_castling(ctx, rights);
-    ctx.last_move = nullptr;
+    // The double step the en-passant field names, so that the capture is searched.
+    static Move double_step;
+    double_step = en_passant_step(bd.squares, side, fields.en_passant);
+    ctx.last_move = double_step.fx >= 0 ? &double_step : nullptr;
     ctx.time_allowance = seconds * 10;
     ctx.quiesce_bonus = 0;
     ctx.under_check = in_check(bd, side);

@@ -224,7 +224,5 @@ std::optional<GameRecord> loadgame() {
         return std::nullopt;
     }
     for (int i = 0; i < moves; ++i) history[i] = read_moves[i];
-    out_puts("\nFile Loaded O.K.");
-    out_flush();
     return g;
 }

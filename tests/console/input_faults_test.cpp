@@ -41,6 +41,7 @@ TEST(InputFaults, LoadedGameIsLearnableOnlyWhenItsMovesLeadToItsPosition) {
 
     SessionResult played = run_in_process({}, "load\nplayed.chs\nquit\n", work.path);
     EXPECT_EQ(game.learnable, 1);
+    EXPECT_NE(played.out.find("\nFile Loaded O.K.\n"), std::string::npos);
     EXPECT_EQ(played.err.find("will not be learned"), std::string::npos);
 
     SessionResult edited = run_in_process({}, "load\nedited.chs\nquit\n", work.path);
@@ -76,6 +77,7 @@ TEST(InputFaults, RefusedLoadKeepsTheGameAndItsMoves) {
         SessionResult r =
             run_in_process({}, std::string("d2d4\nload\n") + c.file + "\nr\nquit\n", work.path);
         EXPECT_NE(r.err.find(c.message), std::string::npos);
+        EXPECT_EQ(r.out.find("Loaded"), std::string::npos) << "a refused file is not loaded";
         // RETAKE took back d2-d4 (not the file's moves): the initial position.
         EXPECT_EQ(game.squares[6 * 8 + 3], 1);
         EXPECT_EQ(game.squares[4 * 8 + 3], 0);

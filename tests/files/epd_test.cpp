@@ -402,6 +402,23 @@ TEST_F(EpdRun, TestScoresTheSuiteAndLogsEachPosition) {
         EXPECT_TRUE(std::regex_match(log[i], std::regex(patterns[i]))) << log[i];
 }
 
+// Positions are searched with their en-passant square: the capture is the only legal move in
+// the first two; without the square the first is stalemate.
+TEST_F(EpdRun, EnPassantSquaresAreSearched) {
+    write_file(folder + "/tests/ep.epd",
+               "6r1/8/4k3/3pP3/8/5n2/8/7K w - d6 bm exd6;\n"
+               "7k/5K2/6Q1/8/3pP3/3P4/8/8 b - e3 bm dxe3;\n"
+               "6r1/8/4k3/3pP3/8/5n2/8/7K w - - bm exd6;\n");
+    Capture cap;
+    input_from_string("ep 1 yes\n");
+    run_epd(12, 12, 1, 10, TEST_MODE);
+    const std::vector<std::string> log = file_lines(folder + "/ep.out");
+    ASSERT_EQ(log.size(), 3u) << cap.err;
+    EXPECT_NE(log[0].find(" bm exd6; "), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find(" bm dxe3; "), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find(" bm -; "), std::string::npos) << log[2];  // no move: stalemate
+}
+
 // The log's comment judges by the score: a winning score of more than 90 pawns that is no mate
 // (here two knights against the bare king after taking the rook) reads as a longer mate, while
 // the console's verdict, which asks for a mate, stays incorrect.

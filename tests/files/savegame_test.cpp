@@ -101,7 +101,8 @@ TEST(SaveGame, LoadRestoresEveryFieldAndTheHistory) {
         EXPECT_EQ(history[i].score, 100 + i);
         EXPECT_EQ(history[i].check, 1);
     }
-    EXPECT_NE(ws.out.find("\nFile Loaded O.K.\n"), std::string::npos);
+    // The caller says the file is loaded once it has taken the position.
+    EXPECT_EQ(ws.out.find("Loaded"), std::string::npos);
 }
 
 TEST(SaveGame, MoveOneWithWhiteToMoveHasNoMoveLines) {

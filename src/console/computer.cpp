@@ -11,6 +11,7 @@
 #include "console/entry.h"
 #include "console/game.h"
 #include "console/xboard.h"
+#include "console/xboard_think.h"
 #include "io/console.h"
 #include "search/search.h"
 #include "search/timing.h"
@@ -77,7 +78,7 @@ static void play_computer_move(const Move& mv) {
         game.timer_on = 0;
         game.auto_move = 0;
         if (game.learnable == 1 && game.learning_on)
-            learn_opening(game.side_to_move, game.move_number, game.book, 0);
+            learn_finished_game(game.side_to_move, game.move_number);
     }
     if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1,
                       rights_unchanged_since()) == 1) {
@@ -88,6 +89,7 @@ static void play_computer_move(const Move& mv) {
         print_board(boards.work);
         con_write("\n");
     }
+    announce_full_record();
 }
 
 void computer_move(bool hint) {
@@ -99,7 +101,9 @@ void computer_move(bool hint) {
         con_write("You are in Stalemate!\n");
         return;
     }
-    if (history_full()) {
+    // Under the second version the move that filled the record has ended the game.
+    const bool later_protocol = console.xboard_mode && console.protocol_version >= 2;
+    if (later_protocol ? current_half_move() >= HISTORY_SIZE : history_full()) {
         stop_computer();
         return;
     }
@@ -124,11 +128,16 @@ void computer_move(bool hint) {
         book_move =
             check_opening(boards.work, game.side_to_move, game.castle, ctx.last_move, game.book);
     bool from_book = book_move.has_value();
+    // The second version reads on while the computer thinks.
+    const bool reads_on = later_protocol && !hint;
+    if (reads_on) begin_engine_thinking(ctx.time_allowance);
     Move mv =
         from_book ? *book_move : comp(boards.work, game.hash_size, game.post_thinking, 0, depth);
+    const bool unwanted = reads_on && end_engine_thinking();
     search_clock.cap = 0;
     search_clock.wall = 0;
     if (ctx.lists) clear_poslists(*ctx.lists);
+    if (unwanted) return;
     // A move off the board is no move at all.
     if (mv.fx >= 0 && !move_on_board(mv)) mv.fx = -1;
 
@@ -171,6 +180,7 @@ void computer_move(bool hint) {
     bool play = game.auto_move == 1 || game.computer_side == game.side_to_move ||
                 game.computer_side == COMPUTER_BOTH;
     if (play && mv.fx != -1) {
+        if (reads_on) note_expected_reply(mv, from_book);
         play_computer_move(mv);
         if (console.xboard_mode && !hint) engine_move_done();
     }

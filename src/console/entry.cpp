@@ -9,6 +9,7 @@
 #include "board/poslist.h"
 #include "board/rules.h"
 #include "console/game.h"
+#include "console/xboard.h"
 #include "io/console.h"
 #include "io/input.h"
 
@@ -39,7 +40,7 @@ static void write_history(int fx, int fy, int tx, int ty, int castle, int ep, in
 // Learning after a mate delivered by the player (the mated side is now to move).
 static void learn_after_mate() {
     if (game.learning_on && game.learnable == 1)
-        learn_opening(game.side_to_move, game.move_number, game.book, 0);
+        learn_finished_game(game.side_to_move, game.move_number);
 }
 
 void castle_command(int wing) {

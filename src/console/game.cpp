@@ -64,6 +64,7 @@ void new_game() {
     if (console.xboard_mode) {
         game.computer_may_move = 1;
         game.computer_side = BLACK;
+        engine_game_begins();
     } else {
         con_write("\nNew Game!\n---------\n");
     }

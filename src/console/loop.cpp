@@ -15,6 +15,7 @@
 #include "console/texts.h"
 #include "console/uci.h"
 #include "console/xboard.h"
+#include "console/xboard_think.h"
 #include "io/console.h"
 #include "io/input.h"
 
@@ -260,6 +261,11 @@ LineResult run_line(const std::string& line_in) {
     if (is_command(line, "HINT")) {
         hint = true;
         line = "COMP";
+    } else if (console.xboard_mode && (is_command(line, "UNDO") || is_command(line, "REMOVE"))) {
+        // The GUI takes moves back whether or not the clocks run, and its board and the
+        // engine's must stay the same: the game is replayed to the earlier position.
+        take_back_moves(is_command(line, "UNDO") ? 1 : 2);
+        return result;
     } else if (is_command(line, "UNDO")) {
         line = "RETAKE";
     }
@@ -284,10 +290,13 @@ LineResult run_line(const std::string& line_in) {
 int command_loop() {
     try {
         for (;;) {
-            if (begin_turn()) {
+            // Lines held during the last search are answered before the computer thinks again.
+            if (begin_turn() && !input_has_held()) {
                 computer_move(false);
                 continue;
             }
+            // Engine mode may think (analyse, ponder) until the next line comes.
+            if (engine_idle()) continue;
             std::string line;
             if (!read_line(line)) return end_program(false);
             if (line.empty()) continue;

@@ -10,6 +10,7 @@
 #include "board/rules.h"
 #include "book/book.h"
 #include "console/computer.h"
+#include "console/engine_input.h"
 #include "console/entry.h"
 #include "console/game.h"
 #include "console/settings.h"
@@ -98,7 +99,7 @@ void result_word(const std::string& line) {
     bool white_lost = line.find("WHITE") != std::string::npos ||
                       line.find("white") != std::string::npos ||
                       line.find("White") != std::string::npos;
-    learn_opening(white_lost ? WHITE : BLACK, game.move_number - 1, game.book, 0);
+    learn_finished_game(white_lost ? WHITE : BLACK, game.move_number - 1);
 }
 
 // TIME and OTIM of the first version: hundredths of a second; TIME is the clock of the side
@@ -126,7 +127,7 @@ void record_start() {
 void print_features() {
     con_write(
         "feature ping=1 setboard=1 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
-        "analyze=0 colors=0 san=0 myname=\"Varnokin 7.0\" done=1\n");
+        "analyze=1 nps=1 colors=0 san=0 myname=\"Varnokin 7.0\" done=1\n");
 }
 
 void protover(const std::string& argument) {
@@ -253,7 +254,7 @@ bool looks_like_move(const std::string& w) {
 // A move from the GUI: castling as the king's move while the right exists, else a move in
 // coordinate form. Every refusal is "Illegal move: MOVE".
 void protocol_move(const std::string& text) {
-    if (!looks_like_move(text)) {
+    if (!looks_like_move(text) || xboard.position_bad) {
         con_printf("Illegal move: %s\n", text.c_str());
         return;
     }
@@ -274,9 +275,10 @@ void protocol_move(const std::string& text) {
         }
         castle_command(wing);
         game.computer_may_move = 1;
-        return;
+    } else {
+        typed_move(text);
     }
-    typed_move(text);
+    announce_full_record();
 }
 
 void unknown(const std::string& word) {
@@ -307,27 +309,42 @@ LineResult second_version_line(const std::string& line) {
         record_start();
         if (xboard.level_set)
             xboard.engine_cs = xboard.opponent_cs = held(xboard.level_base_ms / 10);
+        xboard.sd_plies = 0;  // a new game has no depth limit
+        xboard.position_bad = 0;
+        xboard.expected.fx = -1;
     } else if (is("FORCE")) {
         game.computer_may_move = 0;
         game.computer_side = COMPUTER_NONE;
     } else if (is("GO")) {
-        game.computer_side = game.side_to_move;
-        game.computer_may_move = 1;
-        game.timer_on = 1;
+        if (xboard.position_bad) {
+            con_write("Error (no legal position): go\n");
+        } else {
+            game.computer_side = game.side_to_move;
+            game.computer_may_move = 1;
+            game.timer_on = 1;
+        }
     } else if (is("USERMOVE")) {
         protocol_move(w.size() > 1 ? w[1] : "");
     } else if (is("PING")) {
         con_printf("pong %s\n", rest.c_str());
     } else if (is("SETBOARD")) {
-        if (!setboard(rest)) con_write("tellusererror Illegal position\n");
+        // A position is set up, not played: the engine moves after a "go" or a move.
+        game.computer_may_move = 0;
+        xboard.position_bad = !setboard(rest);
+        if (xboard.position_bad) con_write("tellusererror Illegal position\n");
     } else if (is("LEVEL")) {
         level(w);
     } else if (is("ST")) {
         int64_t ms = 0;
         if (w.size() > 1 && seconds_ms(w[1], ms)) xboard.move_ms = held(ms);
     } else if (is("SD")) {
-        if (w.size() > 1 && whole_number(w[1], n) && n >= 3 && n <= 49)
-            game.search_depth = static_cast<int32_t>(n);
+        // N plies at most, and exactly N when no clock limits the move.
+        if (w.size() > 1 && whole_number(w[1], n) && n >= 1 && n <= 49) {
+            xboard.sd_plies = static_cast<int32_t>(n);
+            game.search_depth = n < 2 ? 2 : static_cast<int32_t>(n);
+        }
+    } else if (is("NPS")) {
+        if (w.size() > 1 && whole_number(w[1], n) && n >= 0) xboard.nps = held(n);
     } else if (is("TIME")) {
         game.timer_on = 1;
         if (w.size() > 1 && whole_number(w[1], n)) {
@@ -355,10 +372,19 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("RANDOM")) {
         random_command();
     } else if (is("ANALYZE")) {
-        unknown("analyze");
+        // The analysis runs while the loop waits for the next line (engine_idle).
+        xboard.analyzing = 1;
+        game.computer_side = 0;
+        game.computer_may_move = 0;
+    } else if (is("EXIT")) {
+        xboard.analyzing = 0;
+    } else if (is("HARD")) {
+        xboard.ponder_on = 1;
+    } else if (is("EASY")) {
+        xboard.ponder_on = 0;
     } else if (is_one_of(word, {"XBOARD", "ACCEPTED", "REJECTED", "COMPUTER", "NAME", "RATING",
-                                "EASY", "HARD", "WHITE", "BLACK", "?", "DRAW", "ICS"})) {
-        // Accepted without effect: the engine plays on, and the search is never interrupted.
+                                "WHITE", "BLACK", "?", ".", "DRAW", "ICS"})) {
+        // Accepted without effect: "?" and "." speak to a search, and none runs.
     } else if (looks_like_move(word) && w.size() == 1) {
         protocol_move(word);
     } else {
@@ -381,7 +407,46 @@ bool engine_move(const std::string& text) {
 
 void reset_xboard_state() {
     xboard = XboardState{};
+    xboard.expected.fx = -1;
     record_start();
+    engine_search = EngineSearchState{};
+}
+
+void take_back_moves(int n) {
+    take_back(n);
+}
+
+void engine_game_begins() {
+    record_start();
+}
+
+void announce_full_record() {
+    // The game record holds no more moves: the game ends, as a result line the GUI reads.
+    if (console.protocol_version >= 2 && current_half_move() >= HISTORY_SIZE) {
+        con_write("1/2-1/2 {Game record full}\n");
+        game.computer_may_move = 0;
+        game.computer_side = 0;
+    }
+}
+
+void learn_finished_game(int loser, int moves) {
+    if (console.protocol_version < 2) {
+        learn_opening(loser, moves, game.book, 0);
+        return;
+    }
+    // The book's notes are no protocol replies: they go out as comments.
+    std::string notes;
+    std::string* saved = console.capture_err;
+    console.capture_err = &notes;
+    learn_opening(loser, moves, game.book, 0);
+    console.capture_err = saved;
+    size_t at = 0;
+    while (at < notes.size()) {
+        size_t nl = notes.find('\n', at);
+        if (nl == std::string::npos) nl = notes.size();
+        if (nl > at) con_printf("# %s\n", notes.substr(at, nl - at).c_str());
+        at = nl + 1;
+    }
 }
 
 bool xboard_command(const std::string& line) {
@@ -399,7 +464,7 @@ bool xboard_command(const std::string& line) {
     } else if (is("RANDOM")) {
         random_command();
     } else if (is("ANALYZE")) {
-        con_write("Error (unknown command): analyze");
+        con_write("Error (unknown command): analyze\n");
     } else if (is("GO")) {
         game.timer_on = 1;
         game.computer_may_move = 1;

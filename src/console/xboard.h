@@ -26,7 +26,16 @@ struct XboardState {
     int32_t start_side;
     int32_t start_move;
     int32_t start_castle[4];
-    int32_t start_half;  // history index of the first move after the start
+    int32_t start_half;       // history index of the first move after the start
+    int32_t sd_plies;         // "sd": the search's last iteration has this many plies (0: none)
+    int32_t nps;              // "nps": the clock is the node count at this rate (0: the clock)
+    int32_t analyzing;        // in the analysis mode ("analyze" until "exit")
+    int32_t position_bad;     // the last setboard was refused: no move is played from here
+    int32_t ponder_on;        // "hard": thinking on the opponent's time
+    int32_t pondering;        // the computer's search is on the expected reply
+    int32_t ponder_hit;       // the expected reply came
+    Move expected;            // the reply expected after the computer's move (fx -1: none)
+    std::string ponder_move;  // the expected reply being pondered, in coordinates
 };
 
 extern XboardState xboard;
@@ -39,6 +48,22 @@ bool set_position_fen(const std::string& text);
 // A move from an engine protocol in coordinates (castling as the king's move); true when it
 // was played.
 bool engine_move(const std::string& text);
+
+// Takes back `n` half-moves of the engine-mode game by replaying it from its start (squares
+// and castling rights exactly as they were); nothing when they are not all there.
+void take_back_moves(int n);
+
+// The game of the engine protocol begins at the current position (NEW under the first
+// version): take-backs replay from here.
+void engine_game_begins();
+
+// After a move under the second version: when the game record is full the game ends with a
+// result line.
+void announce_full_record();
+
+// Learns the finished game into the book (the mated or resigning `loser`, `moves` played);
+// under the second version the book's notes go out as comment lines.
+void learn_finished_game(int loser, int moves);
 
 // Start-up state: no level, no clocks, the start position is the current game's.
 void reset_xboard_state();

@@ -84,6 +84,10 @@ bool read_fresh_line(std::string& line) {
     return line_from(fresh_getc, line);
 }
 
+bool input_has_held() {
+    return source.held_pos < source.held.size();
+}
+
 void input_hold_line(const std::string& line) {
     source.held += line;
     source.held += '\n';

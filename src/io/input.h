@@ -45,3 +45,6 @@ bool read_fresh_line(std::string& line);
 // A line read during a search that is to be answered after it: the next reads take the held
 // lines first, in the order they were held.
 void input_hold_line(const std::string& line);
+
+// Held lines are still to be read.
+bool input_has_held();

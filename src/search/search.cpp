@@ -636,8 +636,9 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
             } else {
                 con_printf("  [%.0fs]", e * 0.1);
             }
-        } else if (post) {
-            // The later protocol takes the search's own score, and a mate in moves.
+        } else if (post && !(console.protocol_version >= 2 && search.pv_length[0] == 0)) {
+            // The later protocol takes the search's own score, and a mate in moves, and no
+            // line of an iteration cut before its first move was searched.
             long shown = best.score;
             if (console.protocol_version >= 2) {
                 int mate = mate_in_moves(m, best.mate_mark);

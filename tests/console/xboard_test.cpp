@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/display.h"
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "console/computer.h"
 #include "console/game.h"
 #include "console/loop.h"
 #include "console/xboard.h"
+#include "console/xboard_think.h"
 #include "eval/eval.h"
 #include "expect.h"
 #include "io/console.h"
@@ -85,6 +87,7 @@ struct Engine {
         platform.wall_seconds = fixed_seconds;
         platform.ignore_interrupt = count_ignore_interrupt;
         set_work_path(work.path);
+        input_from_string("");  // nothing comes in while the engine thinks
         console_capture(&err, &out);
         init_eval();
         init_search();
@@ -105,7 +108,8 @@ struct Engine {
     std::string say(const std::string& line) {
         size_t from = err.size();
         if (!line.empty() && run_line(line) == LineResult::end_program) return err.substr(from);
-        for (int guard = 0; guard < 4 && begin_turn(); guard++) computer_move_checked();
+        for (int guard = 0; guard < 4 && begin_turn() && !input_has_held(); guard++)
+            computer_move_checked();
         return err.substr(from);
     }
 
@@ -133,8 +137,8 @@ struct Engine {
 };
 
 const char* const features =
-    "feature ping=1 setboard=1 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=0 "
-    "colors=0 san=0 myname=\"Varnokin 7.0\" done=1";
+    "feature ping=1 setboard=1 usermove=1 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
+    "nps=1 colors=0 san=0 myname=\"Varnokin 7.0\" done=1";
 
 // --- The first version -----------------------------------------------------------------------
 
@@ -215,8 +219,8 @@ TEST(XboardFirstVersion, ClockDepthAndLimitWords) {
         {"edit", "", 90, 120, 1, 12, 30},
         {"computer", "", 90, 120, 1, 12, 30},
         {"random", "", 90, 120, 1, 12, 30},
-        {"analyze", "Error (unknown command): analyze", 90, 120, 1, 12, 30},
-        {"undo", "This option is disabled in TIMER mode!\n", 90, 120, 1, 12, 30},
+        {"analyze", "Error (unknown command): analyze\n", 90, 120, 1, 12, 30},
+        {"undo", "", 90, 120, 1, 12, 30},  // nothing to take back, and nothing said
     };
     for (const Case& c : cases) {
         EXPECT_EQ(e.say(c.line), c.output) << c.line;
@@ -292,10 +296,9 @@ TEST(XboardSecondVersion, IllegalMovesUnknownAndIgnoredWords) {
         {"foo bar", "Error (unknown command): foo\n"},
         {"dfen", "Error (unknown command): dfen\n"},
         {"board", "Error (unknown command): board\n"},
-        {"exit", "Error (unknown command): exit\n"},
         {"edit", "Error (unknown command): edit\n"},
         {"bk", "Error (unknown command): bk\n"},
-        {"analyze", "Error (unknown command): analyze\n"},
+        {"exit", ""},  // outside the analysis mode nothing to leave
         {"accepted ping", ""},
         {"rejected colors", ""},
         {"computer", ""},
@@ -310,6 +313,7 @@ TEST(XboardSecondVersion, IllegalMovesUnknownAndIgnoredWords) {
         {"white", ""},
         {"black", ""},
         {"?", ""},
+        {".", ""},
         {"sd 4", ""},
         {"st 1", ""},
         {"otim 500", ""},
@@ -422,7 +426,13 @@ TEST(XboardSecondVersion, RefusedPositionsChangeNothing) {
         EXPECT_EQ(e.say(std::string("setboard ") + fen), "tellusererror Illegal position\n") << fen;
         EXPECT_EQ(fen_now(), before) << fen;
     }
-    EXPECT_EQ(e.say("usermove e7e5"), "");
+    // The GUI's board is not the engine's now: no move and no go until a position is set.
+    EXPECT_EQ(e.say("usermove e7e5"), "Illegal move: e7e5\n");
+    EXPECT_EQ(e.say("go"), "Error (no legal position): go\n");
+    EXPECT_EQ(fen_now(), before);
+    EXPECT_EQ(e.say("setboard 4k2r/8/8/8/8/8/8/4K2R w Kk - 0 1"), "");
+    EXPECT_EQ(e.say("usermove e1g1"), "");  // set up in force mode: no reply
+    EXPECT_EQ(move_lines(e.say("go")), 1u);
 }
 
 TEST(XboardSecondVersion, GoAfterForcePlaysTheSideToMove) {
@@ -558,6 +568,188 @@ int64_t worst_ms(const EngineTime& t) {
     return (static_cast<int64_t>(t.cap) + 1) * 100;
 }
 
+// --- Thinking with the input read on (second version) ------------------------------------------
+
+// The thinking lines of a text: depth, score, time, nodes, line.
+std::vector<std::string> thinking(const std::string& text) {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines_of(text))
+        if (!l.empty() && isdigit(static_cast<unsigned char>(l[0])) && l.find(' ') < 3)
+            kept.push_back(l);
+    return kept;
+}
+
+long thinking_field(const std::string& line, int index) {
+    std::vector<std::string> w = words_of(line);
+    return index < static_cast<int>(w.size()) ? std::stol(w[index]) : -1;
+}
+
+TEST(XboardThinking, QuestionMarkMovesAtOnce) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "post", "st 1000"}) e.say(l);
+    // The "?" is read at the first poll after the first iteration.
+    input_from_string("?\n");
+    std::string reply = e.say("usermove e2e4");
+    EXPECT_EQ(move_lines(reply), 1u) << reply;
+    EXPECT_LE(thinking(reply).size(), 2u) << reply;
+    EXPECT_TRUE(e.faults.empty());
+    EXPECT_EQ(reply.find("Current Position"), std::string::npos);
+}
+
+TEST(XboardThinking, LinesThatChangeTheGameAbandonTheMoveAndComeAfter) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "st 1000"}) e.say(l);
+    input_from_string("ping 7\nforce\nusermove e7e5\n");
+    std::string reply = e.say("usermove e2e4");
+    // The ping is answered at once, the force ends the thinking with no move, and the two
+    // lines come after it in their order.
+    EXPECT_EQ(reply, "pong 7\n");
+    std::string line;
+    ASSERT_TRUE(read_line(line));
+    EXPECT_EQ(e.say(line), "");
+    ASSERT_TRUE(read_line(line));
+    EXPECT_EQ(e.say(line), "");
+    EXPECT_EQ(current_half_move(), 2);
+}
+
+TEST(XboardThinking, SdLimitsTheDepthInPlies) {
+    for (int sd : {1, 2, 4}) {
+        Engine e;
+        for (const char* l : {"xboard", "protover 2", "new", "post"}) e.say(l);
+        e.say("sd " + std::to_string(sd));
+        std::string reply = e.say("usermove e2e4");
+        std::vector<std::string> t = thinking(reply);
+        ASSERT_FALSE(t.empty()) << reply;
+        EXPECT_EQ(thinking_field(t.back(), 0), sd) << reply;
+        for (const std::string& l : t) EXPECT_LE(thinking_field(l, 0), sd) << l;
+        EXPECT_EQ(move_lines(reply), 1u);
+    }
+}
+
+TEST(XboardThinking, ScoresAreTheSearchsAndMatesCountMoves) {
+    struct Case {
+        const char* fen;
+        long low, high;  // the last thinking line's score
+    } cases[] = {
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 100002, 100002},               // Kb6 Kb8 Rh8#
+        {"7k/p7/5KQ1/8/8/8/8/8 b - - 0 1", -100001, -100001},            // mated in one
+        {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR b KQ - 0 1", -100000, -2500},  // a lone king
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        for (const char* l : {"xboard", "protover 2", "new", "force", "post", "sd 4"}) e.say(l);
+        game.fight_to_death = 1;  // the lone king plays on
+        e.say(std::string("setboard ") + c.fen);
+        std::string reply = e.say("go");
+        std::vector<std::string> t = thinking(reply);
+        ASSERT_FALSE(t.empty()) << c.fen << "\n" << reply;
+        long score = thinking_field(t.back(), 1);
+        EXPECT_GE(score, c.low) << c.fen << "\n" << reply;
+        EXPECT_LE(score, c.high) << c.fen << "\n" << reply;
+    }
+}
+
+TEST(XboardThinking, AnalysisDeepensAnswersStatusAndLeavesOnExit) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "force", "post"}) e.say(l);
+    e.say("setboard 8/8/8/8/8/5k2/8/4K2R w K - 0 1");
+    e.say("analyze");
+    // The first poll comes after a few iterations of this small position.
+    input_from_string(".\nexit\n");
+    size_t from = e.err.size();
+    EXPECT_TRUE(engine_idle());
+    std::string said = e.err.substr(from);
+    std::vector<std::string> t = thinking(said);
+    ASSERT_GE(t.size(), 2u) << said;
+    for (size_t i = 0; i < t.size(); i++) EXPECT_EQ(thinking_field(t[i], 0), 2 + i) << said;
+    EXPECT_TRUE(in_order(said, {"stat01: "})) << said;
+    EXPECT_EQ(move_lines(said), 0u);
+    EXPECT_FALSE(xboard.analyzing);
+    EXPECT_FALSE(engine_idle());  // out of the mode: nothing to think about
+}
+
+TEST(XboardThinking, MovesUndoNewAndSetboardInsideTheAnalysis) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "post", "analyze"}) e.say(l);
+    input_from_string(
+        "usermove e2e4\nusermove e7e5\nundo\nsetboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+        "new\nusermove d2d4\nexit\n");
+    // Each line ends the analysis of its position; the loop answers it and analyses again.
+    std::string line;
+    for (int guard = 0; guard < 20 && xboard.analyzing; guard++) {
+        EXPECT_TRUE(engine_idle());
+        while (input_has_held() && read_line(line)) e.say(line);
+    }
+    EXPECT_FALSE(xboard.analyzing);
+    EXPECT_EQ(move_lines(e.err), 0u) << e.err;
+    EXPECT_TRUE(in_order(fen_now(), {"rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b "}));
+    EXPECT_GE(thinking(e.err).size(), 5u);
+}
+
+TEST(XboardThinking, PonderingKeepsAHitAndAbandonsAMiss) {
+    for (bool hit : {true, false}) {
+        Engine e;
+        for (const char* l : {"xboard", "protover 2", "new", "hard", "st 1000"}) e.say(l);
+        input_from_string("?\n");
+        ASSERT_EQ(move_lines(e.say("usermove e2e4")), 1u);
+        ASSERT_GE(xboard.expected.fx, 0) << "no expected reply";
+        std::string expected = move_coord_text(xboard.expected);
+        std::string reply = hit ? expected : (expected == "g1f3" ? "b1c3" : "g1f3");
+        // The reply comes while the engine ponders; a "?" after it makes the move.
+        input_from_string("time 50000\notim 50000\nusermove " + reply + "\n?\n");
+        size_t from = e.err.size();
+        EXPECT_TRUE(engine_idle());
+        std::string line;
+        while (input_has_held() && read_line(line)) e.say(line);
+        while (read_line(line)) e.say(line);
+        std::string said = e.err.substr(from);
+        EXPECT_EQ(move_lines(said), 1u) << reply << "\n" << said;
+        EXPECT_EQ(current_half_move(), 4) << said;
+        // The GUI's clock came while the engine pondered (and its move is charged to it).
+        EXPECT_LE(xboard.engine_cs, 50000) << said;
+        EXPECT_GT(xboard.engine_cs, 40000) << said;
+        EXPECT_TRUE(e.faults.empty()) << e.faults[0];
+    }
+}
+
+TEST(XboardThinking, SetboardStartsNoSearch) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new"}) e.say(l);
+    // The engine plays black; a position with black to move is set up, and it waits.
+    EXPECT_EQ(e.say("setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), "");
+    EXPECT_EQ(move_lines(e.say("go")), 1u);
+}
+
+TEST(XboardThinking, AFullGameRecordEndsTheGameWithAResult) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "force", "st 1"}) e.say(l);
+    e.say("setboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    game.move_number = HISTORY_SIZE / 2;  // white's move is the last but one of the record
+    EXPECT_EQ(e.say("usermove a1a2"), "");
+    std::string reply = e.say("go");
+    EXPECT_TRUE(in_order(reply, {"1/2-1/2 {Game record full}\n"})) << reply;
+    EXPECT_EQ(current_half_move(), HISTORY_SIZE);
+    EXPECT_EQ(e.say("usermove e1e2"), "Illegal move (game record full): e1e2\n");
+}
+
+TEST(XboardFirstVersion, UndoAndRemoveWhileTheClocksRun) {
+    Engine e;
+    for (const char* l : {"xboard", "new", "time 30000", "otim 30000"}) e.say(l);
+    std::string start = fen_now();
+    ASSERT_EQ(move_lines(e.say("e2e4")), 1u);
+    e.say("force");
+    EXPECT_EQ(e.say("remove"), "");
+    EXPECT_EQ(fen_now(), start);
+    ASSERT_EQ(move_lines(e.say("e2e4")), 0u);  // force mode: no reply
+    std::string after_white = fen_now();
+    EXPECT_EQ(e.say("d7d5"), "");
+    EXPECT_EQ(e.say("undo"), "");
+    EXPECT_EQ(fen_now(), after_white);
+    EXPECT_EQ(game.timer_on, 1);
+}
+
+// --- Time ------------------------------------------------------------------------------------
+
 TEST(XboardTime, StIsAHardLimitWithAMargin) {
     for (int st : {1, 2, 3, 5, 10, 30, 120}) {
         TimeState s;
@@ -679,7 +871,8 @@ TEST(XboardTime, EveryIterationEndsWithinSt) {
         iterations++;
         EXPECT_LE(centiseconds, 190) << l;  // 2 seconds less the reserve
     }
-    EXPECT_GE(iterations, 2);
+    // The iteration the clock cuts before its first move shows no line.
+    EXPECT_GE(iterations, 1);
     EXPECT_EQ(search_clock.cap, 0);  // set for the engine's search only
     EXPECT_EQ(search_clock.wall, 0);
 }

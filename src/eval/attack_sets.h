@@ -48,14 +48,13 @@ constexpr StepTables make_step_tables() {
 
 inline constexpr StepTables STEP_TABLES = make_step_tables();
 
+// The ray cut behind its first blocker. Square 63 (0) has no ray towards higher (lower)
+// squares, so it stands in for a missing blocker.
 inline uint64_t ray_attacks(int dir, int s, uint64_t occupied) {
-    uint64_t ray = STEP_TABLES.ray[dir][s];
-    uint64_t blockers = ray & occupied;
-    if (blockers != 0) {
-        int b = dir < 4 ? first_square(blockers) : last_square(blockers);
-        ray ^= STEP_TABLES.ray[dir][b];
-    }
-    return ray;
+    const uint64_t ray = STEP_TABLES.ray[dir][s];
+    const int b =
+        dir < 4 ? first_square((ray & occupied) | bit(63)) : last_square((ray & occupied) | bit(0));
+    return ray ^ STEP_TABLES.ray[dir][b];
 }
 
 inline uint64_t rook_attacks(int s, uint64_t occupied) {

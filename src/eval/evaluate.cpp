@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/display.h"
 #include "eval/attack_sets.h"
@@ -81,10 +82,22 @@ bool can_mate_bare_king(const Board& bd, int side) {
            piece_count(bd, side, BISHOP) > 1;
 }
 
-int heavy_on_king_file(int king_file, const int32_t heavy[8]) {
+// Rooks and queens of the set `heavies` on the enemy king's file.
+int heavy_on_king_file(int king_file, uint64_t heavies) {
     if (king_file < 0) return 0;
-    int n = heavy[king_file];
-    return n == 0 ? 0 : n == 1 ? 10 : 30;
+    const uint64_t on_file = heavies & file_mask(king_file);
+    return on_file == 0 ? 0 : (on_file & (on_file - 1)) == 0 ? 10 : 30;
+}
+
+// The number of files holding two or more of the set's pieces.
+int doubled_files(uint64_t set) {
+    unsigned once = 0, twice = 0;
+    for (; set != 0; set &= set - 1) {
+        const unsigned file = 1u << (first_square(set) & 7);
+        twice |= once & file;
+        once |= file;
+    }
+    return count(twice);
 }
 
 }  // namespace
@@ -142,7 +155,8 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     // and queens only ask whether a side attacks them at all, kings not even that. An empty
     // square's count only weighs its centre value, which is added at once.
     int score = 0;
-    uint8_t attacks[2][64] = {};
+    alignas(16) uint8_t attacks[2][64];
+    std::memset(attacks, 0, sizeof attacks);
     uint64_t attacked[2] = {0, 0};
     const uint64_t counted = pieces_of(v, PAWN) | pieces_of(v, -PAWN) | pieces_of(v, KNIGHT) |
                              pieces_of(v, -KNIGHT) | pieces_of(v, BISHOP) | pieces_of(v, -BISHOP);
@@ -171,12 +185,6 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         const uint8_t* enemy_of = sd == WHITE ? ab_of : aw_of;
         // The heavy pieces that hang: attacked by the enemy and not by their own side.
         const uint64_t hanging = attacked[2 - sd] & ~attacked[sd - 1];
-        for (uint64_t b = side_pieces(v, sd, PAWN); b != 0; b &= b - 1) {
-            const int s = first_square(b);
-            const int a = own_of[s], e = enemy_of[s];
-            // 2d in White's view, 5 more against the side whose pawn is attacked more.
-            score += sign * (2 * (a - e) - (a < e ? 5 : 0));
-        }
         score += sign * pawn_terms(v, sd, ctx, own_of, enemy_of);
         for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
             const int s = first_square(b);
@@ -205,25 +213,21 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     }
 
     int pawns[2] = {}, tally[2] = {}, dark_bishop[2] = {}, seventh[2] = {}, king_file[2] = {};
-    int32_t heavy[2][8];
+    uint64_t heavy[2] = {};
     for (int i = 0; i < 2; i++) {
         const int sd = i + 1;
         const uint64_t p = side_pieces(v, sd, PAWN);
         pawns[i] = count(p);
         tally[i] = count(p & ~DARK) - count(p & DARK);
         dark_bishop[i] = (side_pieces(v, sd, BISHOP) & DARK) != 0;
-        const uint64_t heavies = side_pieces(v, sd, ROOK) | side_pieces(v, sd, QUEEN);
-        seventh[i] = count(heavies & row_mask(sd == WHITE ? 1 : 6));
+        heavy[i] = side_pieces(v, sd, ROOK) | side_pieces(v, sd, QUEEN);
+        seventh[i] = count(heavy[i] & row_mask(sd == WHITE ? 1 : 6));
         // The last king in the order of the squares, as a walk over them would leave it.
         const uint64_t k = side_pieces(v, sd, KING);
         king_file[i] = k != 0 ? last_square(k) & 7 : -1;
-        heavy_per_file(v, sd, heavy[i]);
     }
 
-    for (int f = 0; f < 8; f++) {
-        if (heavy[0][f] >= 2) score += 16;
-        if (heavy[1][f] >= 2) score -= 16;
-    }
+    score += 16 * (doubled_files(heavy[0]) - doubled_files(heavy[1]));
     if (pawns[0] == 0) score -= 12;
     if (pawns[1] == 0) score += 12;
     score -= heavy_on_king_file(king_file[0], heavy[1]);

@@ -18,6 +18,9 @@ struct PawnSets {
     uint64_t ahead_right;   // ... on the file to its right (x + 1)
     uint64_t diag_front;    // an own pawn stands diagonally in front on a neighbouring file
     uint64_t beside_right;  // an own pawn stands beside it on the file to its right
+    uint64_t beside_left;   // ... on the file to its left
+    uint64_t behind_left;   // an own pawn stands diagonally behind it on the file to its left
+    uint64_t behind_right;  // ... on the file to its right
 };
 
 // The rows in front of row y for a pawn of `side`.
@@ -38,21 +41,24 @@ PawnSets pawn_sets(const EvalBoard& eb, int side) {
                                          : (((own >> 7) & ~FILE_A) | ((own >> 9) & ~FILE_H));
     ps.diag_front = front;
     ps.beside_right = (own >> 1) & ~FILE_H;
+    ps.beside_left = (own << 1) & ~FILE_A;
+    ps.behind_left = side == WHITE ? (own >> 7) & ~FILE_A : (own << 9) & ~FILE_A;
+    ps.behind_right = side == WHITE ? (own >> 9) & ~FILE_H : (own << 7) & ~FILE_H;
     return ps;
 }
 
-// The isolation step of the pawn of `side` on (x, y), own pawns `own`.
-template <int side>
-int isolation(const Board& bd, uint64_t own, int x, int y) {
-    const int back = side == WHITE ? 1 : -1;
-    const bool behind_on_board = y + back >= 0 && y + back <= 7;
-    for (int f = x - 1; f <= x + 1; f += 2) {
-        if (pawns_on_file(bd, side, f) == 0) continue;
-        if (behind_on_board && (own & bit((y + back) * 8 + f)) != 0) return 2;
-        if ((own & bit(y * 8 + f)) != 0) return 0;
-    }
-    int files = (pawns_on_file(bd, side, x - 1) > 0) + (pawns_on_file(bd, side, x + 1) > 0);
-    return files == 0 ? -32 : files == 1 ? -12 : -5;
+// The isolation step of the pawn of `side` on square s = (x, y); the neighbouring files are
+// looked at only when the board counts own pawns on them, the left one first.
+inline int isolation(const Board& bd, const PawnSets& ps, int side, int s) {
+    const int x = s & 7;
+    const uint64_t me = bit(s);
+    const bool left = pawns_on_file(bd, side, x - 1) > 0;
+    const bool right = pawns_on_file(bd, side, x + 1) > 0;
+    if (left && (ps.behind_left & me) != 0) return 2;
+    if (left && (ps.beside_left & me) != 0) return 0;
+    if (right && (ps.behind_right & me) != 0) return 2;
+    if (right && (ps.beside_right & me) != 0) return 0;
+    return left + right == 0 ? -32 : left + right == 1 ? -12 : -5;
 }
 
 template <int side>
@@ -101,7 +107,7 @@ inline __attribute__((always_inline)) int pawn_value(const EvalBoard& eb, const 
             v += t.passed_rank_bonus[r] + extra;
         }
     }
-    if (r >= 4 && blocked) v += isolation<side>(bd, side_pieces(eb, side, PAWN), x, y);
+    if (r >= 4 && blocked) v += isolation(bd, ps, side, y * 8 + x);
 
     if (total > 53) return v;
     return pawn_race<side>(eb, ps, x, y, ctx, v, passed);
@@ -181,8 +187,7 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
 }  // namespace
 
 int pawn_isolation(const Board& bd, int side, int x, int y) {
-    const uint64_t own = side_pieces(make_eval_board(bd), side, PAWN);
-    return side == WHITE ? isolation<WHITE>(bd, own, x, y) : isolation<BLACK>(bd, own, x, y);
+    return isolation(bd, pawn_sets(make_eval_board(bd), side), side, y * 8 + x);
 }
 
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
@@ -202,7 +207,8 @@ int side_pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t
     int sum = 0;
     for (uint64_t b = side_pieces(eb, side, PAWN); b != 0; b &= b - 1) {
         const int s = first_square(b);
-        sum += pawn_value<side>(eb, ps, s & 7, s >> 3, ctx, own_attacks[s], enemy_attacks[s]);
+        const int a = own_attacks[s], e = enemy_attacks[s];
+        sum += 2 * (a - e) - (a < e ? 5 : 0) + pawn_value<side>(eb, ps, s & 7, s >> 3, ctx, a, e);
     }
     return sum;
 }

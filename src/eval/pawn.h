@@ -12,8 +12,9 @@
 // a value without any read off the board.
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
-// The sum of tact_pawn over every pawn of `side`, with the attack counts per square of its own
-// side and of the enemy.
+// What the full evaluation adds for every pawn of `side`, in the side's own view: twice its
+// own attackers less the enemy's, 5 less when the enemy's are more, and tact_pawn. The attack
+// counts per square are given for the side and for the enemy.
 int pawn_terms(const EvalBoard& eb, int side, const SearchContext& ctx, const uint8_t* own_attacks,
                const uint8_t* enemy_attacks);
 

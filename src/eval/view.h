@@ -21,13 +21,21 @@ inline int last_square(uint64_t b) {
     return 63 - __builtin_clzll(b);
 }
 
-// Counted by halves of halves (the build may target processors without a popcount
-// instruction).
-inline int count(uint64_t b) {
+// The number of squares of each row of the set, one byte per row. Counted by halves of halves
+// (the build may target processors without a popcount instruction).
+inline uint64_t row_counts(uint64_t b) {
     b = b - ((b >> 1) & 0x5555555555555555ull);
     b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
-    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int>((b * 0x0101010101010101ull) >> 56);
+    return (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0full;
+}
+
+// The sum of the eight bytes, when it stays below 256.
+inline int sum_of_rows(uint64_t rows) {
+    return static_cast<int>((rows * 0x0101010101010101ull) >> 56);
+}
+
+inline int count(uint64_t b) {
+    return sum_of_rows(row_counts(b));
 }
 
 constexpr uint64_t FILE_A = 0x0101010101010101ull;

@@ -173,8 +173,9 @@ TEST_P(ReferenceEval, RandomGames) {
 }
 
 TEST_P(ReferenceEval, ArbitraryPlacements) {
-    // Pawns on the edge rows, missing and extra kings, crowded and nearly empty boards, and
-    // boards whose king squares and counters were left as another board had them.
+    // Pawns on the edge rows, missing and extra kings, crowded and nearly empty boards, codes
+    // that are no piece, and boards whose king squares and counters were left as another board
+    // had them.
     platform.seed_random(77 + static_cast<int>(GetParam()));
     use_weights(GetParam());
     const int32_t codes[] = {1, 1, 1, 2, 3, 4, 5, 6, -1, -1, -1, -2, -3, -4, -5, -6};
@@ -183,6 +184,10 @@ TEST_P(ReferenceEval, ArbitraryPlacements) {
         int32_t squares[64] = {};
         int pieces = 1 + draw(round % 2 == 0 ? 12 : 48);
         for (int i = 0; i < pieces; i++) squares[draw(64)] = codes[draw(16)];
+        if (round % 5 == 1) {
+            const int32_t no_piece[] = {7, -7, 9, -12, 1000, -1000};
+            for (int i = 0; i < 3; i++) squares[draw(64)] = no_piece[draw(6)];
+        }
         Board bd = board_from_squares(squares);
         if (round % 7 == 0) {
             // Stale fields: the squares of one board with the kings and counters of another.

@@ -7,10 +7,14 @@
 #include <fstream>
 // GCC 12 reports a false "may be used uninitialized" inside <regex> when optimising with the
 // sanitizers; the warning is about the library's code, not ours.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <filesystem>
 #include <optional>
 #include <sstream>

@@ -21,6 +21,7 @@ enum Direction {
 struct Geometry {
     int8_t ray_length[64][8];  // squares from the square to the edge, per direction
     int8_t ray[64][8][7];      // those squares, nearest first
+    uint64_t ray_set[64][8];   // the same as a set
     int8_t knight_count[64];
     // Knight targets in the order (1,-2), (1,2), (2,-1), (2,1), (-1,-2), (-1,2), (-2,-1), (-2,1).
     int8_t knight[64][8];
@@ -50,6 +51,7 @@ constexpr Geometry make_geometry() {
             for (int nx = x + step_x[d], ny = y + step_y[d]; inside(nx, ny);
                  nx += step_x[d], ny += step_y[d]) {
                 g.ray[s][d][n++] = static_cast<int8_t>(ny * 8 + nx);
+                g.ray_set[s][d] |= uint64_t{1} << (ny * 8 + nx);
                 g.line_direction[s][ny * 8 + nx] = static_cast<int8_t>(d);
             }
             g.ray_length[s][d] = static_cast<int8_t>(n);

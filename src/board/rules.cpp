@@ -1,5 +1,6 @@
 #include "board/rules.h"
 
+#include "board/bits.h"
 #include "board/geometry.h"
 #include "board/movelist.h"
 
@@ -88,7 +89,7 @@ bool try_step(Board& bd, int side, int fx, int fy, int tx, int ty, int32_t promo
 // Whether `side` is safe after the piece on `from` (its king, unless a search line has taken
 // it) steps to `to`: the board changes exactly as far as make_move would change what the
 // check test reads (squares, king fields, piece counts), and is restored after.
-bool king_safe_on(Board& bd, int side, int from, int to) {
+bool king_safe_on(Board& bd, int side, int from, int to, uint64_t occupied) {
     int32_t* sq = bd.squares;
     const int32_t piece = sq[from], target = sq[to];
     const KingSquare saved = bd.king[owner(piece)];
@@ -100,7 +101,9 @@ bool king_safe_on(Board& bd, int side, int from, int to) {
     sq[from] = 0;
     if (king) bd.king[owner(piece)] = {to % 8, to / 8};
     if (count != nullptr) --*count;
-    const bool safe = in_check(bd, side) == 0;
+    occupied &= ~(uint64_t{1} << from | uint64_t{1} << to);
+    if (piece != 0) occupied |= uint64_t{1} << to;
+    const bool safe = in_check_on(bd, side, occupied) == 0;
     if (count != nullptr) ++*count;
     sq[from] = piece;
     sq[to] = target;
@@ -165,6 +168,7 @@ int gen_king(Board& bd, int side, int ply, bool quiet) {
     if (!king_on_board(bd, side)) return 0;
     int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
     int32_t sign = sign_of(side);
+    const uint64_t occupied = occupied_set(bd.squares);
     int added = 0;
     for (const auto& s : king_steps) {
         int nx = x + s[0], ny = y + s[1];
@@ -172,7 +176,7 @@ int gen_king(Board& bd, int side, int ply, bool quiet) {
         int32_t target = at(bd, nx, ny);
         if (target * sign > 0) continue;
         if (target == 0 && !quiet) continue;
-        if (!king_safe_on(bd, side, y * 8 + x, ny * 8 + nx)) continue;
+        if (!king_safe_on(bd, side, y * 8 + x, ny * 8 + nx, occupied)) continue;
         if (ply < 0 || ply >= MAX_PLY) continue;
         int before = move_list[ply].count;
         append_move(ply, x, y, nx, ny);
@@ -183,7 +187,11 @@ int gen_king(Board& bd, int side, int ply, bool quiet) {
 
 }  // namespace
 
-int in_check(const Board& bd, int side) {
+namespace {
+
+// The check test, given how to find the first occupied square of a line from the king.
+template <typename FirstOnLine>
+int check_test(const Board& bd, int side, FirstOnLine first_on_line) {
     if (side != WHITE && side != BLACK) return 0;
     if (!king_on_board(bd, side)) return 0;
     const int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
@@ -214,28 +222,42 @@ int in_check(const Board& bd, int side) {
     }
 
     // Each line answers with its first occupied square, in this order of lines.
-    auto first_on_line = [sq, k](int d) {
-        const int8_t* r = geometry.ray[k][d];
-        for (int i = 0, n = geometry.ray_length[k][d]; i < n; i++)
-            if (sq[r[i]] != 0) return sq[r[i]];
-        return 0;
-    };
     bool queens = counts[QUEEN - 2] > 0;
     if (counts[ROOK - 2] > 0 || queens) {
         for (int d : {DIR_W, DIR_E, DIR_N, DIR_S}) {
-            int32_t code = first_on_line(d);
+            int32_t code = first_on_line(k, d);
             if (code == es * ROOK) return ROOK;
             if (code == es * QUEEN) return QUEEN;
         }
     }
     if (counts[BISHOP - 2] > 0 || queens) {
         for (int d : {DIR_NW, DIR_NE, DIR_SW, DIR_SE}) {
-            int32_t code = first_on_line(d);
+            int32_t code = first_on_line(k, d);
             if (code == es * BISHOP) return BISHOP;
             if (code == es * QUEEN) return QUEEN;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int in_check(const Board& bd, int side) {
+    const int32_t* sq = bd.squares;
+    return check_test(bd, side, [sq](int k, int d) {
+        const int8_t* r = geometry.ray[k][d];
+        for (int i = 0, n = geometry.ray_length[k][d]; i < n; i++)
+            if (sq[r[i]] != 0) return sq[r[i]];
+        return 0;
+    });
+}
+
+int in_check_on(const Board& bd, int side, uint64_t occupied) {
+    const int32_t* sq = bd.squares;
+    return check_test(bd, side, [sq, occupied](int k, int d) {
+        const uint64_t blockers = geometry.ray_set[k][d] & occupied;
+        return blockers != 0 ? sq[first_on_ray(blockers, d)] : 0;
+    });
 }
 
 void make_move(Board& bd, Move& mv, int side) {
@@ -372,22 +394,25 @@ int castle_legal(int side, int wing, Board& bd, int right_ks, int right_qs) {
     const int row = back_row(side);
     const int rook_file = wing == 1 ? 7 : 0;
     if (at(bd, rook_file, row) != ROOK * sign || at(bd, 4, row) != KING * sign) return 0;
-    if (in_check(bd, side)) return 0;
+    // The squares between first: they are cheaper to look at than the check test.
     if (wing == 1) {
         if (at(bd, 5, row) != 0 || at(bd, 6, row) != 0) return 0;
     } else {
         if (at(bd, 1, row) != 0 || at(bd, 2, row) != 0 || at(bd, 3, row) != 0) return 0;
     }
+    const uint64_t occupied = occupied_set(bd.squares);
+    if (in_check_on(bd, side, occupied)) return 0;
     // The king walks alone over the square next to it and onto its destination.
     const int step = wing == 1 ? 1 : -1;
     const KingSquare saved = bd.king[side - 1];
+    const uint64_t without_king = occupied & ~(uint64_t{1} << (row * 8 + 4));
     int legal = 1;
     for (int n = 1; n <= 2 && legal; n++) {
         int file = 4 + step * n;
         at(bd, 4, row) = 0;
         at(bd, file, row) = KING * sign;
         bd.king[side - 1] = {file, row};
-        if (in_check(bd, side)) legal = 0;
+        if (in_check_on(bd, side, without_king | uint64_t{1} << (row * 8 + file))) legal = 0;
         at(bd, file, row) = 0;
         at(bd, 4, row) = KING * sign;
     }
@@ -402,10 +427,11 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
 
     if (king_on_board(bd, side)) {
         int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
+        const uint64_t occupied = occupied_set(bd.squares);
         for (const auto& s : king_steps) {
             int nx = x + s[0], ny = y + s[1];
             if (on_board(nx, ny) && at(bd, nx, ny) * sign <= 0 &&
-                king_safe_on(bd, side, y * 8 + x, ny * 8 + nx))
+                king_safe_on(bd, side, y * 8 + x, ny * 8 + nx, occupied))
                 return 0;
         }
     }

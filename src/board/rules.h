@@ -2,6 +2,7 @@
 // fields and piece counts are right, and returns the board as it found it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "board/board.h"
@@ -9,6 +10,10 @@
 // 0 when the side's king is not attacked, else the magnitude of an attacking piece (pawns
 // first, then the king, knights, rook lines, bishop lines).
 int in_check(const Board& bd, int side);
+
+// in_check for a board whose occupied squares are the set `occupied` (bit y * 8 + x): the same
+// answer, each line read with a bit scan instead of a walk.
+int in_check_on(const Board& bd, int side, uint64_t occupied);
 
 // Plays the move in place and stores the captured piece in mv.captured. A non-castling move
 // with squares off the board changes nothing (unmake_move likewise).

@@ -1,7 +1,9 @@
 #include "search/movegen.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "board/bits.h"
 #include "board/castling.h"
 #include "board/display.h"
 #include "board/geometry.h"
@@ -36,18 +38,22 @@ struct Gen {
     int kx;       // the enemy king, for the checking-move rules
     int ky;
     int mode;
-    bool rook_promotions;  // the full rules: a pawn may also become a rook
+    bool rook_promotions = false;  // the full rules: a pawn may also become a rook
+    bool count_only = false;       // legal moves are counted, not written
+    int64_t counted = 0;
+    uint64_t own = 0;  // the squares of the side's pieces and of the enemy's
+    uint64_t enemy = 0;
     // Outside check only a piece standing first on a line from its own king, with an enemy
     // slider of that line's kind next behind it, can uncover the king: `pinned` holds exactly
     // these pieces when pins_known. Without it every piece on a king line gets the line test.
-    bool pins_known;
-    uint64_t pinned;
+    bool pins_known = false;
+    uint64_t pinned = 0;
     // With the enemy king on the board: the empty squares from which a rook-like or a
     // bishop-like piece would see it along a clear line, and the knight squares around it.
-    bool king_known;
-    uint64_t orth_checks;
-    uint64_t diag_checks;
-    uint64_t knight_checks;
+    bool king_known = false;
+    uint64_t orth_checks = 0;
+    uint64_t diag_checks = 0;
+    uint64_t knight_checks = 0;
 };
 
 // Every square strictly between two squares on one line is empty.
@@ -71,6 +77,12 @@ bool slider_would_check(const int32_t* sq, int x, int y, int kx, int ky, bool or
     if (dx == 0 && dy == 0) return false;
     bool line = (orth && (dx == 0 || dy == 0)) || (diag && std::abs(dx) == std::abs(dy));
     return line && line_clear(sq, x, y, kx, ky);
+}
+
+// Whether every target of the piece on `from` is legal without a test (legal_target's first
+// answer).
+inline bool free_to_leave(const Gen& g, int from) {
+    return !(g.full && g.checked) && g.pins_known && !has_square(g.pinned, from);
 }
 
 // Places the piece on the target, tests the mover's king, restores. True when legal.
@@ -99,8 +111,9 @@ bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
     // Out of check only a line through the vacated square can open onto the king, so there
     // the pin test gives exactly the answer of the full in-check test, at a fraction of its
     // cost; in check the full test is needed.
-    bool attacked =
-        exact ? in_check(g.bd, g.side) != 0 : discovered_check(g.bd, g.side, fx, fy, tx, ty) != 0;
+    const uint64_t occupied = ((g.own | g.enemy) & ~(uint64_t{1} << from)) | uint64_t{1} << to;
+    bool attacked = exact ? in_check_on(g.bd, g.side, occupied) != 0
+                          : discovered_check(g.bd, g.side, fx, fy, tx, ty) != 0;
     if (vt >= ROOK && vt <= QUEEN) g.bd.piece_count[opp - 1][vt - 2]++;
     sq[from] = piece;
     sq[to] = victim;
@@ -120,22 +133,21 @@ void find_pins(Gen& g) {
     const bool diag_sliders = counts[BISHOP - 2] + counts[QUEEN - 2] != 0;
     const int32_t es = g.side == WHITE ? -1 : 1;
     const int ks = k.y * 8 + k.x;
+    const uint64_t occupied = g.own | g.enemy;
     for (int d = 0; d < 8; d++) {
         const bool orth = d < 4;
         if (!(orth ? orth_sliders : diag_sliders)) continue;
+        uint64_t blockers = geometry.ray_set[ks][d] & occupied;
+        if (blockers == 0) continue;
         const int32_t slider = es * (orth ? ROOK : BISHOP);
         const int32_t queen = es * QUEEN;
-        const int8_t* r = geometry.ray[ks][d];
-        const int n = geometry.ray_length[ks][d];
-        int i = 0;
-        while (i < n && sq[r[i]] == 0) i++;
-        if (i == n) continue;
-        const int32_t first = sq[r[i]];
-        if (first == slider || first == queen) return;
-        if (first * es > 0) continue;  // an enemy piece shuts the line
-        int j = i + 1;
-        while (j < n && sq[r[j]] == 0) j++;
-        if (j < n && (sq[r[j]] == slider || sq[r[j]] == queen)) g.pinned |= uint64_t{1} << r[i];
+        const int first = first_on_ray(blockers, d);
+        if (sq[first] == slider || sq[first] == queen) return;
+        if (!has_square(g.own, first)) continue;  // an enemy piece shuts the line
+        blockers &= ~(uint64_t{1} << first);
+        if (blockers == 0) continue;
+        const int second = first_on_ray(blockers, d);
+        if (sq[second] == slider || sq[second] == queen) g.pinned |= uint64_t{1} << first;
     }
     g.pins_known = true;
 }
@@ -172,6 +184,10 @@ void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
         print_board(g.bd);
     }
     if (!legal_target(g, fx, fy, tx, ty)) return;
+    if (g.count_only) {
+        g.counted += !pawn || (ty != 0 && ty != 7) ? 1 : g.rook_promotions ? 4 : 3;
+        return;
+    }
     if (pawn && (ty == 0 || ty == 7)) {
         int s = g.side == WHITE ? 1 : -1;
         push_move(g.list, fx, fy, tx, ty, 0, 0, s * QUEEN);
@@ -208,30 +224,35 @@ void gen_pawn(Gen& g, int x, int y) {
 }
 
 void gen_knight(Gen& g, int from) {
-    const int32_t* sq = g.bd.squares;
     const int x = from & 7, y = from >> 3;
+    // The targets the mode keeps: empty or enemy squares, enemy squares only, or enemy squares
+    // and the empty squares a knight's move from the enemy king.
+    uint64_t keep = g.enemy;
+    if (g.mode == GEN_ALL) {
+        keep = ~g.own;
+    } else if (g.mode == GEN_TACTICAL) {
+        uint64_t empty_checks = 0;
+        if (g.king_known) {
+            empty_checks = g.knight_checks;
+        } else {
+            for (int i = 0; i < geometry.knight_count[from]; i++) {
+                const int to = geometry.knight[from][i];
+                const int ax = std::abs(g.kx - (to & 7)), ay = std::abs(g.ky - (to >> 3));
+                if ((ax == 1 && ay == 2) || (ax == 2 && ay == 1)) empty_checks |= uint64_t{1} << to;
+            }
+        }
+        keep |= empty_checks & ~(g.own | g.enemy);
+    }
+    keep &= geometry.knight_set[from];
+    if (keep == 0) return;
+    if (g.count_only && free_to_leave(g, from)) {
+        g.counted += square_count(keep);
+        return;
+    }
     const int8_t* targets = geometry.knight[from];
     for (int i = 0, n = geometry.knight_count[from]; i < n; i++) {
         const int to = targets[i];
-        const int tx = to & 7, ty = to >> 3;
-        int t = sq[to];
-        bool take = false;
-        if (t == 0) {
-            if (g.mode == GEN_ALL) {
-                take = true;
-            } else if (g.mode == GEN_TACTICAL) {
-                if (g.king_known) {
-                    take = has_square(g.knight_checks, to);
-                } else {
-                    int ax = std::abs(g.kx - tx);
-                    int ay = std::abs(g.ky - ty);
-                    take = (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
-                }
-            }
-        } else {
-            take = is_enemy(t, g.side);
-        }
-        if (take) add_target(g, x, y, tx, ty, false);
+        if (has_square(keep, to)) add_target(g, x, y, to & 7, to >> 3, false);
     }
 }
 
@@ -239,7 +260,38 @@ void gen_knight(Gen& g, int from) {
 void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool diag) {
     const int32_t* sq = g.bd.squares;
     const int x = from & 7, y = from >> 3;
-    const uint64_t checks = (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
+    if (g.mode == GEN_CAPTURES || (g.mode == GEN_TACTICAL && g.king_known)) {
+        const uint64_t occupied = g.own | g.enemy;
+        const uint64_t checks =
+            g.mode == GEN_CAPTURES ? 0 : (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
+        for (int d = first_dir; d <= last_dir; d++) {
+            const uint64_t line = geometry.ray_set[from][d];
+            const uint64_t blockers = line & occupied;
+            const int first = blockers != 0 ? first_on_ray(blockers, d) : -1;
+            // The empty squares of the walk that give check, nearest first, then the capture.
+            uint64_t quiet = checks & line;
+            if (first >= 0) quiet &= ~(geometry.ray_set[first][d] | uint64_t{1} << first);
+            while (quiet != 0) {
+                const int to = first_on_ray(quiet, d);
+                quiet &= ~(uint64_t{1} << to);
+                add_target(g, x, y, to & 7, to >> 3, false);
+            }
+            if (first >= 0 && has_square(g.enemy, first))
+                add_target(g, x, y, first & 7, first >> 3, false);
+        }
+        return;
+    }
+    if (g.count_only && g.mode == GEN_ALL && free_to_leave(g, from)) {
+        // Every square of each line up to the first piece, that piece too unless it is ours.
+        const uint64_t occupied = g.own | g.enemy;
+        for (int d = first_dir; d <= last_dir; d++) {
+            uint64_t line = geometry.ray_set[from][d];
+            const uint64_t blockers = line & occupied;
+            if (blockers != 0) line &= ~geometry.ray_set[first_on_ray(blockers, d)][d];
+            g.counted += square_count(line & ~g.own);
+        }
+        return;
+    }
     for (int d = first_dir; d <= last_dir; d++) {
         const int8_t* r = geometry.ray[from][d];
         for (int i = 0, n = geometry.ray_length[from][d]; i < n; i++) {
@@ -250,10 +302,7 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
                 if (is_enemy(t, g.side)) add_target(g, x, y, tx, ty, false);
                 break;
             }
-            if (g.mode == GEN_ALL ||
-                (g.mode == GEN_TACTICAL &&
-                 (g.king_known ? has_square(checks, to)
-                               : slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag)))) {
+            if (g.mode == GEN_ALL || slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag)) {
                 add_target(g, x, y, tx, ty, false);
             }
         }
@@ -263,10 +312,8 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
 void gen_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
     const int32_t own_sign = g.side == WHITE ? 1 : -1;
-    uint64_t own = 0;
-    for (int s = 0; s < 64; s++) own |= static_cast<uint64_t>(sq[s] * own_sign > 0) << s;
     // Squares in index order, as the board is scanned.
-    for (; own != 0; own &= own - 1) {
+    for (uint64_t own = g.own; own != 0; own &= own - 1) {
         const int s = __builtin_ctzll(own);
         switch (sq[s] * own_sign) {
             case PAWN:
@@ -290,6 +337,59 @@ void gen_pieces(Gen& g) {
     }
 }
 
+// gen_pieces for counting: the order does not matter, so the pieces go kind by kind, and the
+// pawns that need no test are counted a whole set at a time.
+void count_pieces(Gen& g) {
+    const int32_t* sq = g.bd.squares;
+    const int32_t own_sign = g.side == WHITE ? 1 : -1;
+    uint64_t by_kind[8] = {};
+    for (uint64_t own = g.own; own != 0; own &= own - 1) {
+        const int s = __builtin_ctzll(own);
+        const int kind = sq[s] * own_sign;
+        by_kind[kind <= KING ? kind : 7] |= uint64_t{1} << s;
+    }
+    uint64_t pawns = by_kind[PAWN];
+    if (!(g.full && g.checked) && g.pins_known) {
+        const uint64_t free = pawns & ~g.pinned;
+        pawns &= g.pinned;
+        const uint64_t empty = ~(g.own | g.enemy);
+        constexpr uint64_t file_a = 0x0101010101010101ull;
+        constexpr uint64_t file_h = file_a << 7;
+        constexpr uint64_t row_1 = 0xffull << 56;  // row 7, White's first rank
+        constexpr uint64_t row_8 = 0xffull;        // row 0
+        uint64_t single, twice, left, right, last;
+        if (g.side == WHITE) {
+            single = free >> 8 & empty;
+            twice = (free & row_1 >> 8) >> 16 & empty & empty >> 8;
+            left = (free & ~file_a) >> 9 & g.enemy;
+            right = (free & ~file_h) >> 7 & g.enemy;
+            last = row_8;
+        } else {
+            single = free << 8 & empty;
+            twice = (free & row_8 << 8) << 16 & empty & empty << 8;
+            left = (free & ~file_a) << 7 & g.enemy;
+            right = (free & ~file_h) << 9 & g.enemy;
+            last = row_1;
+        }
+        const int promotions = g.rook_promotions ? 4 : 3;
+        for (uint64_t targets : {single, left, right})
+            g.counted += square_count(targets & ~last) + promotions * square_count(targets & last);
+        g.counted += square_count(twice);
+    }
+    for (; pawns != 0; pawns &= pawns - 1) {
+        const int s = __builtin_ctzll(pawns);
+        gen_pawn(g, s & 7, s >> 3);
+    }
+    for (uint64_t set = by_kind[KNIGHT]; set != 0; set &= set - 1)
+        gen_knight(g, __builtin_ctzll(set));
+    for (uint64_t set = by_kind[BISHOP]; set != 0; set &= set - 1)
+        gen_slider(g, __builtin_ctzll(set), DIR_SE, DIR_NW, false, true);
+    for (uint64_t set = by_kind[ROOK]; set != 0; set &= set - 1)
+        gen_slider(g, __builtin_ctzll(set), DIR_E, DIR_N, true, false);
+    for (uint64_t set = by_kind[QUEEN]; set != 0; set &= set - 1)
+        gen_slider(g, __builtin_ctzll(set), DIR_E, DIR_NW, true, true);
+}
+
 // En-passant captures after `last`, the one from the lower file first.
 void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
     if (last == nullptr) return;
@@ -304,30 +404,21 @@ void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
 
 Gen make_gen(Board& bd, int side, int full, int ply, int mode, bool rook_promotions = false) {
     int opp = 3 - side;
-    int checked = full ? in_check(bd, side) != 0 : 0;
-    Gen g{bd,
-          move_list[ply],
-          side,
-          full,
-          checked,
-          king_x(bd, opp),
-          king_y(bd, opp),
-          mode,
-          rook_promotions,
-          false,
-          0,
-          false,
-          0,
-          0,
-          0};
+    const SideSets sets = side_sets(bd.squares);
+    int checked = full ? in_check_on(bd, side, sets.white | sets.black) != 0 : 0;
+    Gen g{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp), mode};
+    g.rook_promotions = rook_promotions;
+    g.own = side == WHITE ? sets.white : sets.black;
+    g.enemy = side == WHITE ? sets.black : sets.white;
     if (!(full && checked)) find_pins(g);
     if (mode == GEN_TACTICAL) find_checking_squares(g);
     return g;
 }
 
-// gen_moves under the search's rules or the full ones.
+// gen_moves under the search's rules or the full ones; with count_only the king's, castling
+// and en-passant moves are written and the others only counted.
 int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, int full_test,
-            int ply, bool rook_promotions) {
+            int ply, bool rook_promotions, bool count_only = false) {
     MoveList& list = move_list[ply];
     list.count = 0;
     gen_king_moves(bd, side, ply);
@@ -340,7 +431,14 @@ int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, i
     }
     gen_ep(bd, side, last, list);
     Gen g = make_gen(bd, side, full_test, ply, GEN_ALL, rook_promotions);
-    gen_pieces(g);
+    g.count_only = count_only;
+    if (count_only) {
+        count_pieces(g);
+    } else {
+        gen_pieces(g);
+    }
+    // The count of what gen_moves would have written, the list's bound included.
+    if (count_only) return static_cast<int>(std::min<int64_t>(list.count + g.counted, MAX_MOVES));
     return list.count;
 }
 
@@ -353,6 +451,11 @@ int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last,
 
 int gen_legal_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply) {
     return gen_all(bd, side, castle_k, castle_q, last, 1, ply, true);
+}
+
+int count_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply,
+                bool full_rules) {
+    return gen_all(bd, side, castle_k, castle_q, last, 1, ply, full_rules, true);
 }
 
 int gen_captures(Board& bd, int side, const Move* last, int ply) {

@@ -16,6 +16,11 @@ int gen_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last,
 // the last rank may also become a rook (after the queen, knight and bishop the search makes).
 int gen_legal_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply);
 
+// How many moves gen_moves with the exact test (or gen_legal_moves, with full_rules) would
+// give, found without writing most of them: move_list[ply] is left undefined.
+int count_moves(Board& bd, int side, int castle_k, int castle_q, const Move* last, int ply,
+                bool full_rules);
+
 // Legal captures only (the exact test when `side` starts in check).
 int gen_captures(Board& bd, int side, const Move* last, int ply);
 

@@ -53,8 +53,12 @@ bool perft_position(const std::string& fen, PerftPosition& pos) {
 int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply,
               bool full_rules) {
     if (depth <= 0) return 1;
+    if (depth == 1) {
+        int ck = side == WHITE ? castle[0] : castle[2];
+        int cq = side == WHITE ? castle[1] : castle[3];
+        return count_moves(bd, side, ck, cq, last, ply, full_rules);
+    }
     int n = generate(bd, side, castle, last, ply, full_rules);
-    if (depth == 1) return n;
     int64_t total = 0;
     MoveList& list = move_list[ply];
     for (int i = 0; i < n; i++)

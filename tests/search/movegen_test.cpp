@@ -143,6 +143,13 @@ TEST(Generation, HandCheckedPositions) {
         if (!in_check(bd, side)) {
             EXPECT_EQ(generate(c.fen, 0), c.moves) << c.fen;
         }
+        // The counting that ends a perft gives the list's length.
+        Root r = root(c.fen);
+        const Move* last = r.pos.last.fx >= 0 ? &r.pos.last : nullptr;
+        int ck = side == WHITE ? r.pos.castle[0] : r.pos.castle[2];
+        int cq = side == WHITE ? r.pos.castle[1] : r.pos.castle[3];
+        EXPECT_EQ(count_moves(r.bd, side, ck, cq, last, 0, false), static_cast<int>(c.moves.size()))
+            << c.fen;
     }
 }
 

@@ -45,11 +45,8 @@ UciState uci;
 // notes); none of them is a UCI line, so they go nowhere.
 template <class Work>
 void quietly(Work work) {
-    std::string sink;
-    std::string* saved = console.capture_err;
-    console.capture_err = &sink;
+    ConsoleDiversion nowhere;
     work();
-    console.capture_err = saved;
 }
 
 void say(const std::string& line) {

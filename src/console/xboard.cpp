@@ -16,6 +16,7 @@
 #include "console/settings.h"
 #include "io/console.h"
 #include "io/platform.h"
+#include "search/search.h"
 
 XboardState xboard;
 
@@ -410,6 +411,7 @@ void reset_xboard_state() {
     xboard.expected.fx = -1;
     record_start();
     engine_search = EngineSearchState{};
+    search_hooks = SearchHooks{};
 }
 
 void take_back_moves(int n) {
@@ -436,10 +438,11 @@ void learn_finished_game(int loser, int moves) {
     }
     // The book's notes are no protocol replies: they go out as comments.
     std::string notes;
-    std::string* saved = console.capture_err;
-    console.capture_err = &notes;
-    learn_opening(loser, moves, game.book, 0);
-    console.capture_err = saved;
+    {
+        ConsoleDiversion diverted;
+        learn_opening(loser, moves, game.book, 0);
+        notes = diverted.text;
+    }
     size_t at = 0;
     while (at < notes.size()) {
         size_t nl = notes.find('\n', at);

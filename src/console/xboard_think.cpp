@@ -6,6 +6,7 @@
 #include "board/display.h"
 #include "board/poslist.h"
 #include "console/computer.h"
+#include "console/engine_clock.h"
 #include "console/engine_input.h"
 #include "console/game.h"
 #include "console/loop.h"
@@ -84,8 +85,12 @@ DuringSearch ponder_line(const std::string& line) {
     std::string mv = move_word(line);
     if (!mv.empty() && mv == xboard.ponder_move) {
         xboard.ponder_hit = 1;
-        xboard.think_start_us = platform.wall_microseconds();
+        // The move's time from the clock the GUI sent with the move, counted from now.
+        EngineTime t = engine_time(false, search.ctx[0].time_allowance, 1);
         if (!engine_search.active) return DuringSearch::move_now;
+        search.ctx[0].time_allowance = t.allowance;
+        search_clock.cap = t.cap;
+        search_clock.budget = t.allowance * 0.5;
         search_hooks.infinite = 0;
         start_clock();
         return DuringSearch::carry_on;
@@ -172,11 +177,8 @@ void ponder() {
     xboard.expected.fx = -1;
     bool played = false;
     {
-        std::string sink;
-        std::string* saved = console.capture_err;
-        console.capture_err = &sink;
+        ConsoleDiversion nowhere;  // the move's own messages are no protocol lines
         played = engine_move(text);
-        console.capture_err = saved;
     }
     if (!played) return;
     bool thinks = begin_turn();

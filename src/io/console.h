@@ -31,6 +31,17 @@ void out_flush();
 // Flushes both streams (standard error is unbuffered; standard output is not).
 void con_flush();
 
+// While it lives the console stream goes into `text` (for messages that are no protocol
+// line); the stream it replaced comes back when it goes, however the work ended.
+struct ConsoleDiversion {
+    std::string text;
+    std::string* saved;
+    ConsoleDiversion() : saved(console.capture_err) { console.capture_err = &text; }
+    ~ConsoleDiversion() { console.capture_err = saved; }
+    ConsoleDiversion(const ConsoleDiversion&) = delete;
+    ConsoleDiversion& operator=(const ConsoleDiversion&) = delete;
+};
+
 // Tests: route both streams into strings (null restores the real streams) and reset the mode.
 void console_capture(std::string* err, std::string* out);
 void console_reset();

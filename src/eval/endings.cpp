@@ -6,8 +6,11 @@
 #include "eval/eval.h"
 #include "eval/pawn.h"
 #include "eval/pieces.h"
+#include "eval/view.h"
 
 namespace {
+
+using namespace eval_bits;
 
 // The facts about one pawn that every ending pawn term starts from. Rows "in front" lie
 // towards the pawn's promotion row.
@@ -22,15 +25,18 @@ struct PawnView {
     int32_t enemy_near;  // enemy king within one file and one row
 };
 
-int count_in_front(const Board& bd, int x, int y, int fwd, int piece) {
+// The squares of file x in front of row y, towards row 0 (fwd = -1) or row 7 (fwd = 1).
+uint64_t file_in_front(int x, int y, int fwd) {
     if (x < 0 || x > 7) return 0;
-    int n = 0;
-    for (int ry = y + fwd; ry >= 0 && ry <= 7; ry += fwd) n += bd.squares[ry * 8 + x] == piece;
-    return n;
+    return file_mask(x) & (fwd < 0 ? rows_above(y) : rows_below(y));
 }
 
-bool any_pawn_in_front(const Board& bd, int x, int y, int fwd) {
-    return count_in_front(bd, x, y, fwd, PAWN) + count_in_front(bd, x, y, fwd, -PAWN) > 0;
+int count_in_front(const EvalBoard& eb, int x, int y, int fwd, int piece) {
+    return count(pieces_of(eb, piece) & file_in_front(x, y, fwd));
+}
+
+bool any_pawn_in_front(const EvalBoard& eb, int x, int y, int fwd) {
+    return ((pieces_of(eb, PAWN) | pieces_of(eb, -PAWN)) & file_in_front(x, y, fwd)) != 0;
 }
 
 int distance(int ax, int ay, int bx, int by) {
@@ -41,15 +47,16 @@ bool adjacent(const KingSquare& k, int x, int y) {
     return std::max(std::abs(k.x - x), std::abs(k.y - y)) == 1;
 }
 
-PawnView view_pawn(const Board& bd, int side, int x, int y) {
+PawnView view_pawn(const EvalBoard& eb, int side, int x, int y) {
+    const Board& bd = *eb.bd;
     PawnView w;
     w.r = side == WHITE ? y : 7 - y;
     w.fwd = side == WHITE ? -1 : 1;
     w.pawn = side == WHITE ? PAWN : -PAWN;
     w.enemy = 3 - side;
-    w.blocked = count_in_front(bd, x, y, w.fwd, -w.pawn) > 0;
-    w.p_count = 2 - count_in_front(bd, x - 1, y, w.fwd, -w.pawn) -
-                count_in_front(bd, x + 1, y, w.fwd, -w.pawn);
+    w.blocked = count_in_front(eb, x, y, w.fwd, -w.pawn) > 0;
+    w.p_count = 2 - count_in_front(eb, x - 1, y, w.fwd, -w.pawn) -
+                count_in_front(eb, x + 1, y, w.fwd, -w.pawn);
     const KingSquare& ek = bd.king[w.enemy - 1];
     const int to_go = side == WHITE ? y : 7 - y;
     const bool behind = side == WHITE ? ek.y > y : ek.y < y;
@@ -76,11 +83,14 @@ constexpr EndingKind KNIGHT_KIND = {KNIGHT, {200, 240, 160}, 36};
 constexpr EndingKind BISHOP_KIND = {BISHOP, {100, 120, 80}, 32};
 constexpr EndingKind ROOK_KIND = {ROOK, {200, 240, 160}, 20};
 
-int ending_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure,
+int kp_term(const EvalBoard& eb, int side, int x, int y, int f);
+
+int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int pressure,
                 const EndingKind& kind) {
+    const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
-    const PawnView w = view_pawn(bd, side, x, y);
-    if (piece_count(bd, w.enemy, kind.piece) == 0) return tact_pawn_kp(bd, side, x, y, pressure);
+    const PawnView w = view_pawn(eb, side, x, y);
+    if (piece_count(bd, w.enemy, kind.piece) == 0) return kp_term(eb, side, x, y, pressure);
     const int total = ctx.total_points;
     const int p = t.passed_rank_bonus[w.r];
 
@@ -141,80 +151,11 @@ int connected_kp(bool left_front, bool right_beside, bool right_front) {
     return right_beside ? (right_front ? 360 : 160) : (right_front ? 200 : 0);
 }
 
-// Both sides' results of one walk, White's first.
-struct SideTally {
-    int32_t pawns[2];
-    int32_t tally[2];  // pawns on light squares - pawns on dark squares
-    int32_t dark_bishop[2];
-};
-
-int for_side(int side, int score) {
-    return side == WHITE ? score : -score;
-}
-
-int sign_of(int side) {
-    return side == WHITE ? 1 : -1;
-}
-
-int centre_at(const KingSquare& k) {
-    if (k.x < 0 || k.x > 7 || k.y < 0 || k.y > 7) return 0;
-    return eval_tables.centre_table[k.y * 8 + k.x];
-}
-
-// A free pawn of one side: no pawn of either colour in front of it on its file.
-struct FreePawn {
-    int32_t file;  // -1 none
-    int32_t row;
-};
-
-// Whether the neighbouring file nf leaves the free pawn's flank clear.
-bool clear_flank(const Board& bd, int side, const FreePawn& fp, int nf) {
-    if (nf < 0 || nf > 7) return true;
-    if (pawns_on_file(bd, 3 - side, nf) == 0) return true;
-    int r = side == WHITE ? fp.row : 7 - fp.row;
-    if (r == 1) return true;
-    return !any_pawn_in_front(bd, nf, fp.row, side == WHITE ? -1 : 1);
-}
-
-int distant_free_pawns(const Board& bd, int side, const FreePawn& left, const FreePawn& right) {
-    if (left.file < 0 || left.file == right.file) return 0;
-    int k = right.file - left.file;
-    k += clear_flank(bd, side, left, left.file - 1) + clear_flank(bd, side, left, left.file + 1);
-    k +=
-        clear_flank(bd, side, right, right.file - 1) + clear_flank(bd, side, right, right.file + 1);
-    return eval_tables.square_table[std::min(k, 19)];
-}
-
-// Six for each own pawn on the three squares of the row behind the king.
-int king_shelter_kp(const Board& bd, int side) {
-    const KingSquare& k = bd.king[side - 1];
-    int v = 4 * centre_at(k);
-    bool counted = side == WHITE ? k.y <= 5 : k.y >= 2;
-    if (counted) {
-        int by = side == WHITE ? k.y + 1 : k.y - 1;
-        int pawn = side == WHITE ? PAWN : -PAWN;
-        for (int f = k.x - 1; f <= k.x + 1; f++)
-            if (piece_at(bd, f, by) == pawn) v += 6;
-    }
-    return v;
-}
-
-}  // namespace
-
-int pawn_pressure(const Board& bd, int side, int x, int y) {
-    const int fwd = side == WHITE ? -1 : 1;
-    const int pawn = side == WHITE ? PAWN : -PAWN;
-    int v = adjacent(bd.king[2 - side], x, y) - adjacent(bd.king[side - 1], x, y);
-    for (int f = x - 1; f <= x + 1; f += 2) {
-        v += piece_at(bd, f, y + fwd) == -pawn;
-        v -= piece_at(bd, f, y - fwd) == pawn;
-    }
-    return v;
-}
-
-int tact_pawn_kp(const Board& bd, int side, int x, int y, int f) {
+// The king-and-pawn term (tact_pawn_kp) on a view of the board.
+int kp_term(const EvalBoard& eb, int side, int x, int y, int f) {
+    const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
-    const PawnView w = view_pawn(bd, side, x, y);
+    const PawnView w = view_pawn(eb, side, x, y);
     const int p = t.passed_rank_bonus[w.r];
     int v = p + 84 + (pawns_on_file(bd, side, x) == 1 ? 16 : 0);
 
@@ -249,45 +190,124 @@ int tact_pawn_kp(const Board& bd, int side, int x, int y, int f) {
     return v + king_distances(bd, side, x, y);
 }
 
+// Both sides' results of one walk, White's first.
+struct SideTally {
+    int32_t pawns[2];
+    int32_t tally[2];  // pawns on light squares - pawns on dark squares
+    int32_t dark_bishop[2];
+};
+
+int for_side(int side, int score) {
+    return side == WHITE ? score : -score;
+}
+
+int sign_of(int side) {
+    return side == WHITE ? 1 : -1;
+}
+
+int centre_at(const KingSquare& k) {
+    if (k.x < 0 || k.x > 7 || k.y < 0 || k.y > 7) return 0;
+    return eval_tables.centre_table[k.y * 8 + k.x];
+}
+
+// A free pawn of one side: no pawn of either colour in front of it on its file.
+struct FreePawn {
+    int32_t file;  // -1 none
+    int32_t row;
+};
+
+// Whether the neighbouring file nf leaves the free pawn's flank clear.
+bool clear_flank(const EvalBoard& eb, int side, const FreePawn& fp, int nf) {
+    const Board& bd = *eb.bd;
+    if (nf < 0 || nf > 7) return true;
+    if (pawns_on_file(bd, 3 - side, nf) == 0) return true;
+    int r = side == WHITE ? fp.row : 7 - fp.row;
+    if (r == 1) return true;
+    return !any_pawn_in_front(eb, nf, fp.row, side == WHITE ? -1 : 1);
+}
+
+int distant_free_pawns(const EvalBoard& eb, int side, const FreePawn& left, const FreePawn& right) {
+    if (left.file < 0 || left.file == right.file) return 0;
+    int k = right.file - left.file;
+    k += clear_flank(eb, side, left, left.file - 1) + clear_flank(eb, side, left, left.file + 1);
+    k +=
+        clear_flank(eb, side, right, right.file - 1) + clear_flank(eb, side, right, right.file + 1);
+    return eval_tables.square_table[std::min(k, 19)];
+}
+
+// Six for each own pawn on the three squares of the row behind the king.
+int king_shelter_kp(const Board& bd, int side) {
+    const KingSquare& k = bd.king[side - 1];
+    int v = 4 * centre_at(k);
+    bool counted = side == WHITE ? k.y <= 5 : k.y >= 2;
+    if (counted) {
+        int by = side == WHITE ? k.y + 1 : k.y - 1;
+        int pawn = side == WHITE ? PAWN : -PAWN;
+        for (int f = k.x - 1; f <= k.x + 1; f++)
+            if (piece_at(bd, f, by) == pawn) v += 6;
+    }
+    return v;
+}
+
+}  // namespace
+
+int pawn_pressure(const Board& bd, int side, int x, int y) {
+    const int fwd = side == WHITE ? -1 : 1;
+    const int pawn = side == WHITE ? PAWN : -PAWN;
+    int v = adjacent(bd.king[2 - side], x, y) - adjacent(bd.king[side - 1], x, y);
+    for (int f = x - 1; f <= x + 1; f += 2) {
+        v += piece_at(bd, f, y + fwd) == -pawn;
+        v -= piece_at(bd, f, y - fwd) == pawn;
+    }
+    return v;
+}
+
+int tact_pawn_kp(const Board& bd, int side, int x, int y, int f) {
+    return kp_term(make_eval_board(bd), side, x, y, f);
+}
+
 int tact_pawn_kpn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
-    return ending_pawn(bd, side, x, y, ctx, pressure, KNIGHT_KIND);
+    return ending_pawn(make_eval_board(bd), side, x, y, ctx, pressure, KNIGHT_KIND);
 }
 
 int tact_pawn_kpb(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
-    return ending_pawn(bd, side, x, y, ctx, pressure, BISHOP_KIND);
+    return ending_pawn(make_eval_board(bd), side, x, y, ctx, pressure, BISHOP_KIND);
 }
 
 int tact_pawn_kpr(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
-    return ending_pawn(bd, side, x, y, ctx, pressure, ROOK_KIND);
+    return ending_pawn(make_eval_board(bd), side, x, y, ctx, pressure, ROOK_KIND);
 }
 
 int pawn_ending(int side, const Board& bd, const SearchContext& ctx) {
+    const EvalBoard eb = make_eval_board(bd);
     const int total = ctx.total_points;
     int score = 0;
     int seen = 0;
     FreePawn left[2] = {{-1, 0}, {-1, 0}};
     FreePawn right[2] = {{-1, 0}, {-1, 0}};
-    // Every material point of a pure pawn ending is a pawn, so the walk stops at the last one.
+    // Every material point of a pure pawn ending is a pawn, so the walk, file by file and down
+    // each file, stops at the last one.
+    const uint64_t pawns = pieces_of(eb, PAWN) | pieces_of(eb, -PAWN);
     for (int x = 0; x < 8 && seen < total; x++) {
-        for (int y = 0; y < 8 && seen < total; y++) {
+        for (uint64_t b = pawns & file_mask(x); b != 0 && seen < total; b &= b - 1) {
+            const int y = first_square(b) >> 3;
             int pc = bd.squares[y * 8 + x];
-            if (pc != PAWN && pc != -PAWN) continue;
             int s = pc > 0 ? WHITE : BLACK;
             int fwd = s == WHITE ? -1 : 1;
             seen++;
             bool attacked =
                 piece_at(bd, x - 1, y + fwd) == -pc || piece_at(bd, x + 1, y + fwd) == -pc;
             int f = attacked || adjacent(bd.king[2 - s], x, y) ? 1 : 0;
-            score += sign_of(s) * tact_pawn_kp(bd, s, x, y, f);
-            if (!any_pawn_in_front(bd, x, y, fwd)) {
+            score += sign_of(s) * kp_term(eb, s, x, y, f);
+            if (!any_pawn_in_front(eb, x, y, fwd)) {
                 if (left[s - 1].file < 0) left[s - 1] = {x, y};
                 right[s - 1] = {x, y};
             }
         }
     }
     score += king_shelter_kp(bd, WHITE) - king_shelter_kp(bd, BLACK);
-    score += distant_free_pawns(bd, WHITE, left[0], right[0]);
-    score -= distant_free_pawns(bd, BLACK, left[1], right[1]);
+    score += distant_free_pawns(eb, WHITE, left[0], right[0]);
+    score -= distant_free_pawns(eb, BLACK, left[1], right[1]);
 
     check_point_sum(bd, ctx);
     if (ctx.white_points == 0) score = std::min(score, 0);
@@ -300,19 +320,20 @@ int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
     const int wn = piece_count(bd, WHITE, KNIGHT);
     const int bn = piece_count(bd, BLACK, KNIGHT);
     if (total == 0 || total == 3 || (total == 6 && wn == 1 && bn == 1)) return 0;
+    const EvalBoard eb = make_eval_board(bd);
 
     int score = 0;
     int pawns[2] = {0, 0};
     for (int y = 0; y < 8; y++) {
-        for (int x = 0; x < 8; x++) {
+        for (uint64_t b = eb.occupied & row_mask(y); b != 0; b &= b - 1) {
+            const int x = first_square(b) & 7;
             int pc = bd.squares[y * 8 + x];
-            if (pc == 0) continue;
             int s = pc > 0 ? WHITE : BLACK;
             int r = s == WHITE ? y : 7 - y;
             switch (std::abs(pc)) {
                 case PAWN:
-                    score +=
-                        sign_of(s) * tact_pawn_kpn(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    score += sign_of(s) *
+                             ending_pawn(eb, s, x, y, ctx, pawn_pressure(bd, s, x, y), KNIGHT_KIND);
                     pawns[s - 1]++;
                     break;
                 case KNIGHT: {
@@ -323,7 +344,7 @@ int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
                     break;
                 }
                 case KING:
-                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    score += sign_of(s) * king_term(eb, s, x, y, ctx);
                     break;
                 default:
                     break;
@@ -351,18 +372,19 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
     const int wb = piece_count(bd, WHITE, BISHOP);
     const int bb = piece_count(bd, BLACK, BISHOP);
     if (total == 3 && (wb == 1 || bb == 1)) return 0;
+    const EvalBoard eb = make_eval_board(bd);
 
     int score = 0;
     SideTally st = {{0, 0}, {0, 0}, {0, 0}};
     for (int y = 0; y < 8; y++) {
-        for (int x = 0; x < 8; x++) {
+        for (uint64_t b = eb.occupied & row_mask(y); b != 0; b &= b - 1) {
+            const int x = first_square(b) & 7;
             int pc = bd.squares[y * 8 + x];
-            if (pc == 0) continue;
             int s = pc > 0 ? WHITE : BLACK;
             switch (std::abs(pc)) {
                 case PAWN:
-                    score +=
-                        sign_of(s) * tact_pawn_kpb(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    score += sign_of(s) *
+                             ending_pawn(eb, s, x, y, ctx, pawn_pressure(bd, s, x, y), BISHOP_KIND);
                     st.pawns[s - 1]++;
                     st.tally[s - 1] += (x + y) % 2 == 0 ? 1 : -1;
                     break;
@@ -371,7 +393,7 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
                     if ((x + y) % 2 == 1) st.dark_bishop[s - 1] = 1;
                     break;
                 case KING:
-                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    score += sign_of(s) * king_term(eb, s, x, y, ctx);
                     break;
                 default:
                     break;
@@ -404,7 +426,8 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
 
 namespace {
 
-int rook_value(const Board& bd, int side, int x, int y) {
+int rook_value(const EvalBoard& eb, int side, int x, int y) {
+    const Board& bd = *eb.bd;
     const int enemy = 3 - side;
     const int own = pawns_on_file(bd, side, x);
     const int theirs = pawns_on_file(bd, enemy, x);
@@ -413,33 +436,34 @@ int rook_value(const Board& bd, int side, int x, int y) {
     if (pawns_on_file(bd, enemy, x - 1) > 0 || pawns_on_file(bd, enemy, x + 1) > 0) return 516;
     // Behind its own passed pawn.
     const int fwd = side == WHITE ? -1 : 1;
-    return count_in_front(bd, x, y, fwd, side == WHITE ? PAWN : -PAWN) > 0 ? 546 : 516;
+    return count_in_front(eb, x, y, fwd, side == WHITE ? PAWN : -PAWN) > 0 ? 546 : 516;
 }
 
 }  // namespace
 
 int rook_ending(int side, const Board& bd, const SearchContext& ctx) {
+    const EvalBoard eb = make_eval_board(bd);
     int score = 0;
     int pawns[2] = {0, 0};
     int rooks[2] = {0, 0};
     int per_file[8][2] = {};
     for (int y = 0; y < 8; y++) {
         int per_row[2] = {0, 0};
-        for (int x = 0; x < 8; x++) {
+        for (uint64_t b = eb.occupied & row_mask(y); b != 0; b &= b - 1) {
+            const int x = first_square(b) & 7;
             int pc = bd.squares[y * 8 + x];
-            if (pc == 0) continue;
             int s = pc > 0 ? WHITE : BLACK;
             switch (std::abs(pc)) {
                 case PAWN:
-                    score +=
-                        sign_of(s) * tact_pawn_kpr(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    score += sign_of(s) *
+                             ending_pawn(eb, s, x, y, ctx, pawn_pressure(bd, s, x, y), ROOK_KIND);
                     pawns[s - 1]++;
                     break;
                 case KING:
-                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    score += sign_of(s) * king_term(eb, s, x, y, ctx);
                     break;
                 case ROOK:
-                    score += sign_of(s) * rook_value(bd, s, x, y);
+                    score += sign_of(s) * rook_value(eb, s, x, y);
                     rooks[s - 1]++;
                     per_row[s - 1]++;
                     per_file[x][s - 1]++;

@@ -1,11 +1,10 @@
-// The evaluation as it was first written, square by square and ray by ray, kept as the
-// reference that the faster evaluation must match exactly (see reference_eval_test.cpp).
+// The evaluation as it was first written, square by square and ray by ray, endings included,
+// kept as the reference that the faster evaluation must match exactly (see
+// reference_eval_test.cpp).
 #include "reference_eval.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "eval/endings.h"
 
 namespace eval_reference {
 
@@ -356,6 +355,464 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
         }
     }
     return v;
+}
+
+namespace {
+
+// The facts about one pawn that every ending pawn term starts from. Rows "in front" lie
+// towards the pawn's promotion row.
+struct PawnView {
+    int32_t r;        // row from the pawn's own side
+    int32_t fwd;      // row step towards promotion
+    int32_t pawn;     // own pawn code
+    int32_t enemy;    // enemy side
+    int32_t blocked;  // an enemy pawn stands somewhere in front on the file
+    int32_t p_count;  // 2 - enemy pawns in front on the two neighbouring files
+    int32_t out_of_reach;
+    int32_t enemy_near;  // enemy king within one file and one row
+};
+
+int count_in_front(const Board& bd, int x, int y, int fwd, int piece) {
+    if (x < 0 || x > 7) return 0;
+    int n = 0;
+    for (int ry = y + fwd; ry >= 0 && ry <= 7; ry += fwd) n += bd.squares[ry * 8 + x] == piece;
+    return n;
+}
+
+bool any_pawn_in_front(const Board& bd, int x, int y, int fwd) {
+    return count_in_front(bd, x, y, fwd, PAWN) + count_in_front(bd, x, y, fwd, -PAWN) > 0;
+}
+
+int distance(int ax, int ay, int bx, int by) {
+    return std::abs(ax - bx) + std::abs(ay - by);
+}
+
+bool adjacent(const KingSquare& k, int x, int y) {
+    return std::max(std::abs(k.x - x), std::abs(k.y - y)) == 1;
+}
+
+PawnView view_pawn(const Board& bd, int side, int x, int y) {
+    PawnView w;
+    w.r = side == WHITE ? y : 7 - y;
+    w.fwd = side == WHITE ? -1 : 1;
+    w.pawn = side == WHITE ? PAWN : -PAWN;
+    w.enemy = 3 - side;
+    w.blocked = count_in_front(bd, x, y, w.fwd, -w.pawn) > 0;
+    w.p_count = 2 - count_in_front(bd, x - 1, y, w.fwd, -w.pawn) -
+                count_in_front(bd, x + 1, y, w.fwd, -w.pawn);
+    const KingSquare& ek = bd.king[w.enemy - 1];
+    const int to_go = side == WHITE ? y : 7 - y;
+    const bool behind = side == WHITE ? ek.y > y : ek.y < y;
+    w.out_of_reach = behind || std::abs(ek.x - x) > to_go;
+    w.enemy_near = std::abs(ek.x - x) <= 1 && std::abs(ek.y - y) <= 1;
+    return w;
+}
+
+// Kings close to the pawn: the enemy's distance counts for it, the own king's against.
+int king_distances(const Board& bd, int side, int x, int y) {
+    const KingSquare& ok = bd.king[side - 1];
+    const KingSquare& ek = bd.king[2 - side];
+    return 2 * (distance(ek.x, ek.y, x, y) - distance(ok.x, ok.y, x, y));
+}
+
+// The pieces of one ending kind, and how its pawn term differs from the others.
+struct EndingKind {
+    int32_t piece;         // KNIGHT, BISHOP or ROOK
+    int32_t connected[3];  // diagonal pair, side by side on the 7th, side by side on the 6th
+    int32_t reach_extra;   // out-of-reach passer without a connected partner
+};
+
+constexpr EndingKind KNIGHT_KIND = {KNIGHT, {200, 240, 160}, 36};
+constexpr EndingKind BISHOP_KIND = {BISHOP, {100, 120, 80}, 32};
+constexpr EndingKind ROOK_KIND = {ROOK, {200, 240, 160}, 20};
+
+int ending_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure,
+                const EndingKind& kind) {
+    const EvalTables& t = eval_tables;
+    const PawnView w = view_pawn(bd, side, x, y);
+    if (piece_count(bd, w.enemy, kind.piece) == 0) return tact_pawn_kp(bd, side, x, y, pressure);
+    const int total = ctx.total_points;
+    const int p = t.passed_rank_bonus[w.r];
+
+    int v;
+    if (kind.piece == ROOK) {
+        v = p + t.pawn_square_copy[w.r * 8 + x] + 100;
+        if (pawns_on_file(bd, side, x) >= 2) v -= 28;
+    } else {
+        v = 100 + (pressure <= 0 ? p : 0);
+        if (kind.piece == KNIGHT && piece_at(bd, x, y - w.fwd) == w.pawn) v -= 20;
+        if (kind.piece == BISHOP && pawns_on_file(bd, side, x) >= 2) v -= 30;
+    }
+
+    bool passed = false;
+    if (w.r <= 4) {
+        if (w.blocked) {
+            v += pawn_isolation(bd, side, x, y);
+        } else if (w.p_count == 2) {
+            passed = true;
+            v += 2 * p + (pressure < 0 ? 36 : pressure == 0 ? 18 : 0);
+            if (kind.piece == ROOK) {
+                v += t.wing_file_bonus[x];
+            } else if (total < 50) {
+                v += t.wing_file_bonus[x] * (total < 20 ? 2 : 1);
+            }
+        } else {
+            v += p + (w.p_count == 1 ? 6 : 3);
+        }
+    }
+
+    int in_front = own_code(side, piece_at(bd, x, y + w.fwd));
+    if (in_front == -KING || (kind.piece == ROOK && in_front == -ROOK)) v -= 11;
+
+    int u = 0;
+    if (passed && w.r <= 2) {
+        if (piece_at(bd, x - 1, y + w.fwd) == w.pawn || piece_at(bd, x + 1, y + w.fwd) == w.pawn) {
+            u = kind.connected[0];
+        } else if (piece_at(bd, x + 1, y) == w.pawn) {
+            u = w.r == 1 ? kind.connected[1] : kind.connected[2];
+        }
+        if (w.enemy_near) u = t.half_table[u];
+        v += u;
+    }
+
+    if (w.out_of_reach) {
+        if (passed) {
+            v += p + 14 + (u == 0 ? kind.reach_extra : 0);
+        } else {
+            v += 6;
+        }
+    }
+    return v + king_distances(bd, side, x, y);
+}
+
+// Z of the king-and-pawn term: pairs of passers on the sixth and seventh rank.
+int connected_kp(bool left_front, bool right_beside, bool right_front) {
+    if (left_front) return right_beside ? (right_front ? 560 : 360) : (right_front ? 400 : 200);
+    return right_beside ? (right_front ? 360 : 160) : (right_front ? 200 : 0);
+}
+
+// Both sides' results of one walk, White's first.
+struct SideTally {
+    int32_t pawns[2];
+    int32_t tally[2];  // pawns on light squares - pawns on dark squares
+    int32_t dark_bishop[2];
+};
+
+int for_side(int side, int score) {
+    return side == WHITE ? score : -score;
+}
+
+int sign_of(int side) {
+    return side == WHITE ? 1 : -1;
+}
+
+int centre_at(const KingSquare& k) {
+    if (k.x < 0 || k.x > 7 || k.y < 0 || k.y > 7) return 0;
+    return eval_tables.centre_table[k.y * 8 + k.x];
+}
+
+// A free pawn of one side: no pawn of either colour in front of it on its file.
+struct FreePawn {
+    int32_t file;  // -1 none
+    int32_t row;
+};
+
+// Whether the neighbouring file nf leaves the free pawn's flank clear.
+bool clear_flank(const Board& bd, int side, const FreePawn& fp, int nf) {
+    if (nf < 0 || nf > 7) return true;
+    if (pawns_on_file(bd, 3 - side, nf) == 0) return true;
+    int r = side == WHITE ? fp.row : 7 - fp.row;
+    if (r == 1) return true;
+    return !any_pawn_in_front(bd, nf, fp.row, side == WHITE ? -1 : 1);
+}
+
+int distant_free_pawns(const Board& bd, int side, const FreePawn& left, const FreePawn& right) {
+    if (left.file < 0 || left.file == right.file) return 0;
+    int k = right.file - left.file;
+    k += clear_flank(bd, side, left, left.file - 1) + clear_flank(bd, side, left, left.file + 1);
+    k +=
+        clear_flank(bd, side, right, right.file - 1) + clear_flank(bd, side, right, right.file + 1);
+    return eval_tables.square_table[std::min(k, 19)];
+}
+
+// Six for each own pawn on the three squares of the row behind the king.
+int king_shelter_kp(const Board& bd, int side) {
+    const KingSquare& k = bd.king[side - 1];
+    int v = 4 * centre_at(k);
+    bool counted = side == WHITE ? k.y <= 5 : k.y >= 2;
+    if (counted) {
+        int by = side == WHITE ? k.y + 1 : k.y - 1;
+        int pawn = side == WHITE ? PAWN : -PAWN;
+        for (int f = k.x - 1; f <= k.x + 1; f++)
+            if (piece_at(bd, f, by) == pawn) v += 6;
+    }
+    return v;
+}
+
+}  // namespace
+
+int pawn_pressure(const Board& bd, int side, int x, int y) {
+    const int fwd = side == WHITE ? -1 : 1;
+    const int pawn = side == WHITE ? PAWN : -PAWN;
+    int v = adjacent(bd.king[2 - side], x, y) - adjacent(bd.king[side - 1], x, y);
+    for (int f = x - 1; f <= x + 1; f += 2) {
+        v += piece_at(bd, f, y + fwd) == -pawn;
+        v -= piece_at(bd, f, y - fwd) == pawn;
+    }
+    return v;
+}
+
+int tact_pawn_kp(const Board& bd, int side, int x, int y, int f) {
+    const EvalTables& t = eval_tables;
+    const PawnView w = view_pawn(bd, side, x, y);
+    const int p = t.passed_rank_bonus[w.r];
+    int v = p + 84 + (pawns_on_file(bd, side, x) == 1 ? 16 : 0);
+
+    bool passed = false;
+    if (w.r <= 4 && !w.blocked) {
+        if (w.p_count == 2) {
+            passed = true;
+            v += 2 * p + t.wing_file_bonus_kp[x] + 18 + (f == 0 ? 18 : 0);
+            const KingSquare& ok = bd.king[side - 1];
+            if (std::abs(ok.x - x) <= 1 && (ok.y == y + w.fwd || ok.y == y + 2 * w.fwd)) v += 28;
+        } else {
+            v += w.p_count == 1 ? p + 6 : 3;
+        }
+    }
+    if (w.r == 4 && w.blocked) v += pawn_isolation(bd, side, x, y);
+
+    const KingSquare& ek = bd.king[w.enemy - 1];
+    if (ek.x == x && (side == WHITE ? ek.y < y : ek.y > y)) v -= ek.y == y + w.fwd ? 22 : 11;
+
+    int z = 0;
+    if (passed && w.r <= 2) {
+        z = connected_kp(piece_at(bd, x - 1, y + w.fwd) == w.pawn, piece_at(bd, x + 1, y) == w.pawn,
+                         piece_at(bd, x + 1, y + w.fwd) == w.pawn);
+        if (w.enemy_near) z = t.half_table[z];
+        v += z;
+    }
+
+    if (w.out_of_reach) {
+        v += t.wing_file_bonus_kp[x] + 6;
+        if (passed) v += p + (z == 0 ? 400 : 0);
+    }
+    return v + king_distances(bd, side, x, y);
+}
+
+int tact_pawn_kpn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
+    return ending_pawn(bd, side, x, y, ctx, pressure, KNIGHT_KIND);
+}
+
+int tact_pawn_kpb(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
+    return ending_pawn(bd, side, x, y, ctx, pressure, BISHOP_KIND);
+}
+
+int tact_pawn_kpr(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
+    return ending_pawn(bd, side, x, y, ctx, pressure, ROOK_KIND);
+}
+
+int pawn_ending(int side, const Board& bd, const SearchContext& ctx) {
+    const int total = ctx.total_points;
+    int score = 0;
+    int seen = 0;
+    FreePawn left[2] = {{-1, 0}, {-1, 0}};
+    FreePawn right[2] = {{-1, 0}, {-1, 0}};
+    // Every material point of a pure pawn ending is a pawn, so the walk stops at the last one.
+    for (int x = 0; x < 8 && seen < total; x++) {
+        for (int y = 0; y < 8 && seen < total; y++) {
+            int pc = bd.squares[y * 8 + x];
+            if (pc != PAWN && pc != -PAWN) continue;
+            int s = pc > 0 ? WHITE : BLACK;
+            int fwd = s == WHITE ? -1 : 1;
+            seen++;
+            bool attacked =
+                piece_at(bd, x - 1, y + fwd) == -pc || piece_at(bd, x + 1, y + fwd) == -pc;
+            int f = attacked || adjacent(bd.king[2 - s], x, y) ? 1 : 0;
+            score += sign_of(s) * tact_pawn_kp(bd, s, x, y, f);
+            if (!any_pawn_in_front(bd, x, y, fwd)) {
+                if (left[s - 1].file < 0) left[s - 1] = {x, y};
+                right[s - 1] = {x, y};
+            }
+        }
+    }
+    score += king_shelter_kp(bd, WHITE) - king_shelter_kp(bd, BLACK);
+    score += distant_free_pawns(bd, WHITE, left[0], right[0]);
+    score -= distant_free_pawns(bd, BLACK, left[1], right[1]);
+
+    check_point_sum(bd, ctx);
+    if (ctx.white_points == 0) score = std::min(score, 0);
+    if (ctx.black_points == 0) score = std::max(score, 0);
+    return for_side(side, score);
+}
+
+int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
+    const int total = ctx.total_points;
+    const int wn = piece_count(bd, WHITE, KNIGHT);
+    const int bn = piece_count(bd, BLACK, KNIGHT);
+    if (total == 0 || total == 3 || (total == 6 && wn == 1 && bn == 1)) return 0;
+
+    int score = 0;
+    int pawns[2] = {0, 0};
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int pc = bd.squares[y * 8 + x];
+            if (pc == 0) continue;
+            int s = pc > 0 ? WHITE : BLACK;
+            int r = s == WHITE ? y : 7 - y;
+            switch (std::abs(pc)) {
+                case PAWN:
+                    score +=
+                        sign_of(s) * tact_pawn_kpn(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    pawns[s - 1]++;
+                    break;
+                case KNIGHT: {
+                    const KingSquare& ek = bd.king[2 - s];
+                    int v = total + eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + 280 -
+                            4 * distance(x, y, ek.x, ek.y);
+                    score += sign_of(s) * v;
+                    break;
+                }
+                case KING:
+                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    check_point_sum(bd, ctx);
+    if (pawns[1] == 0) score += 24;
+    if (pawns[0] == 0) score -= 24;
+
+    const int wp = ctx.white_points;
+    const int bp = ctx.black_points;
+    if (wp == 0 || (wp == 3 && wn == 1)) score = std::min(score, 0);
+    if (bp == 0) {
+        score = std::max(score, 0);
+        if (wp > wn) return for_side(side, score + 10000);
+    }
+    if (bp == 3 && bn == 1) score = std::max(score, 0);
+    if (wp == 0 && bp > bn) score -= 10000;
+    return for_side(side, score);
+}
+
+int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
+    const int total = ctx.total_points;
+    const int wb = piece_count(bd, WHITE, BISHOP);
+    const int bb = piece_count(bd, BLACK, BISHOP);
+    if (total == 3 && (wb == 1 || bb == 1)) return 0;
+
+    int score = 0;
+    SideTally st = {{0, 0}, {0, 0}, {0, 0}};
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            int pc = bd.squares[y * 8 + x];
+            if (pc == 0) continue;
+            int s = pc > 0 ? WHITE : BLACK;
+            switch (std::abs(pc)) {
+                case PAWN:
+                    score +=
+                        sign_of(s) * tact_pawn_kpb(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    st.pawns[s - 1]++;
+                    st.tally[s - 1] += (x + y) % 2 == 0 ? 1 : -1;
+                    break;
+                case BISHOP:
+                    score += sign_of(s) * (2 * eval_tables.centre_table[y * 8 + x] - total + 380);
+                    if ((x + y) % 2 == 1) st.dark_bishop[s - 1] = 1;
+                    break;
+                case KING:
+                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    check_point_sum(bd, ctx);
+    if (st.pawns[1] == 0) score += 22;
+    if (st.pawns[0] == 0) score -= 22;
+    if (wb == 1) {
+        score += st.dark_bishop[0] ? 4 * st.tally[0] : -4 * st.tally[0];
+    } else if (st.dark_bishop[0]) {
+        score += 32;
+    }
+    if (bb == 1) {
+        score -= st.dark_bishop[1] ? 4 * st.tally[1] : -4 * st.tally[1];
+    } else if (st.dark_bishop[1]) {
+        score -= 32;
+    }
+
+    const int wp = ctx.white_points;
+    const int bp = ctx.black_points;
+    if (wp == 0 || (wp == 3 && wb == 1)) score = std::min(score, 0);
+    if (bp == 0 || (bp == 3 && bb == 1)) score = std::max(score, 0);
+    // A lone bishop with an odd count of points (bishop and pawns) may fail to mate.
+    if (wp == 0 && !(bp % 2 == 1 && bb <= 1)) score -= 10000;
+    if (bp == 0 && !(wp % 2 == 1 && wb <= 1)) score += 10000;
+    return for_side(side, score);
+}
+
+namespace {
+
+int rook_value(const Board& bd, int side, int x, int y) {
+    const int enemy = 3 - side;
+    const int own = pawns_on_file(bd, side, x);
+    const int theirs = pawns_on_file(bd, enemy, x);
+    if (own == 0) return theirs == 0 ? 520 : 510;
+    if (theirs > 0) return 494;
+    if (pawns_on_file(bd, enemy, x - 1) > 0 || pawns_on_file(bd, enemy, x + 1) > 0) return 516;
+    // Behind its own passed pawn.
+    const int fwd = side == WHITE ? -1 : 1;
+    return count_in_front(bd, x, y, fwd, side == WHITE ? PAWN : -PAWN) > 0 ? 546 : 516;
+}
+
+}  // namespace
+
+int rook_ending(int side, const Board& bd, const SearchContext& ctx) {
+    int score = 0;
+    int pawns[2] = {0, 0};
+    int rooks[2] = {0, 0};
+    int per_file[8][2] = {};
+    for (int y = 0; y < 8; y++) {
+        int per_row[2] = {0, 0};
+        for (int x = 0; x < 8; x++) {
+            int pc = bd.squares[y * 8 + x];
+            if (pc == 0) continue;
+            int s = pc > 0 ? WHITE : BLACK;
+            switch (std::abs(pc)) {
+                case PAWN:
+                    score +=
+                        sign_of(s) * tact_pawn_kpr(bd, s, x, y, ctx, pawn_pressure(bd, s, x, y));
+                    pawns[s - 1]++;
+                    break;
+                case KING:
+                    score += sign_of(s) * king_term(bd, s, x, y, ctx);
+                    break;
+                case ROOK:
+                    score += sign_of(s) * rook_value(bd, s, x, y);
+                    rooks[s - 1]++;
+                    per_row[s - 1]++;
+                    per_file[x][s - 1]++;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (per_row[0] >= 2) score += 16;
+        if (per_row[1] >= 2) score -= 16;
+    }
+    for (int x = 0; x < 8; x++) {
+        if (per_file[x][0] >= 2) score += 16;
+        if (per_file[x][1] >= 2) score -= 16;
+    }
+    if (pawns[1] == 0) score += 12;
+    if (pawns[0] == 0) score -= 12;
+    if (rooks[1] == 0) score += 50;
+    if (rooks[0] == 0) score -= 50;
+    if (ctx.black_points == 0) score += 10000;
+    if (ctx.white_points == 0) score -= 10000;
+    check_point_sum(bd, ctx);
+    return for_side(side, score);
 }
 
 namespace {

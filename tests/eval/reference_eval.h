@@ -1,6 +1,6 @@
-// A straightforward copy of the full evaluation and its terms, walking the squares and
-// stepping along rays, against which the evaluation proper is checked for exact equality.
-// The queenless endings it hands over to are the program's own.
+// A straightforward copy of the evaluation, its terms and the queenless endings, walking the
+// squares and stepping along rays, against which the evaluation proper is checked for exact
+// equality.
 #pragma once
 
 #include "board/board.h"
@@ -24,5 +24,14 @@ int king_safety(const Board& bd, int x, int y, int side);
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
 int pawn_isolation(const Board& bd, int side, int x, int y);
+int tact_pawn_kp(const Board& bd, int side, int x, int y, int f);
+int tact_pawn_kpn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure);
+int tact_pawn_kpb(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure);
+int tact_pawn_kpr(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure);
+int pawn_pressure(const Board& bd, int side, int x, int y);
+int pawn_ending(int side, const Board& bd, const SearchContext& ctx);
+int knight_ending(int side, const Board& bd, const SearchContext& ctx);
+int bishop_ending(int side, const Board& bd, const SearchContext& ctx);
+int rook_ending(int side, const Board& bd, const SearchContext& ctx);
 
 }  // namespace eval_reference

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/endings.h"
 #include "eval/eval.h"
 #include "eval/pawn.h"
 #include "eval/pieces.h"
@@ -65,6 +66,15 @@ int compare(const Board& bd, const SearchContext& ctx, const std::string& label)
         c.side = side;
         check("defsc", defsc(side, bd, c), eval_reference::defsc(side, bd, c), -1);
         if (!maps_clear()) check("maps after defsc", 1, 0, -1);
+        // The ending evaluators on any board, not only on those defsc hands them.
+        check("pawn_ending", pawn_ending(side, bd, c), eval_reference::pawn_ending(side, bd, c),
+              -1);
+        check("knight_ending", knight_ending(side, bd, c),
+              eval_reference::knight_ending(side, bd, c), -1);
+        check("bishop_ending", bishop_ending(side, bd, c),
+              eval_reference::bishop_ending(side, bd, c), -1);
+        check("rook_ending", rook_ending(side, bd, c), eval_reference::rook_ending(side, bd, c),
+              -1);
     }
 
     // The attack maps and the file counters that count_attacks fills.
@@ -101,6 +111,18 @@ int compare(const Board& bd, const SearchContext& ctx, const std::string& label)
                           eval_reference::tact_pawn(bd, side, x, y, ctx, own, other), s);
                     check("pawn_isolation", pawn_isolation(bd, side, x, y),
                           eval_reference::pawn_isolation(bd, side, x, y), s);
+                    check("pawn_pressure", pawn_pressure(bd, side, x, y),
+                          eval_reference::pawn_pressure(bd, side, x, y), s);
+                    for (int f = -2; f <= 2; f++) {
+                        check("tact_pawn_kp", tact_pawn_kp(bd, side, x, y, f),
+                              eval_reference::tact_pawn_kp(bd, side, x, y, f), s);
+                        check("tact_pawn_kpn", tact_pawn_kpn(bd, side, x, y, ctx, f),
+                              eval_reference::tact_pawn_kpn(bd, side, x, y, ctx, f), s);
+                        check("tact_pawn_kpb", tact_pawn_kpb(bd, side, x, y, ctx, f),
+                              eval_reference::tact_pawn_kpb(bd, side, x, y, ctx, f), s);
+                        check("tact_pawn_kpr", tact_pawn_kpr(bd, side, x, y, ctx, f),
+                              eval_reference::tact_pawn_kpr(bd, side, x, y, ctx, f), s);
+                    }
                     break;
                 case KNIGHT:
                     check("knight_term", knight_term(bd, side, x, y, ctx),

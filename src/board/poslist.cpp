@@ -100,7 +100,7 @@ void free_poslist(PosList& list) {
     list.count = 0;
 }
 
-int test_for_draw(int side, int move_number, const Board& bd, int mode, int first) {
+int test_for_draw(int side, int move_number, const Board& bd, DrawAfter after, int first) {
     if (side != WHITE && side != BLACK) return 0;
     const PosKey key = position_keys(bd.squares);
     PosLists lists;
@@ -110,7 +110,7 @@ int test_for_draw(int side, int move_number, const Board& bd, int mode, int firs
     if (!in_poslist(lists.seen_twice[side - 1], key.key1, key.key2)) return 0;
     if (console.xboard_mode)
         con_printf("1/2-1/2 {Draw by repetition}\n");
-    else if (mode == 1)
+    else if (after == AFTER_COMPUTER_MOVE)
         con_printf("\nDRAW by repetition!\n");
     else
         con_printf("You May Claim DRAW by repetition!\n");

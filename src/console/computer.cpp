@@ -80,7 +80,7 @@ static void play_computer_move(const Move& mv) {
         if (game.learnable == 1 && game.learning_on)
             learn_finished_game(game.side_to_move, game.move_number);
     }
-    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 1,
+    if (test_for_draw(game.side_to_move, game.move_number, boards.work, AFTER_COMPUTER_MOVE,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
         game.computer_side = COMPUTER_NONE;

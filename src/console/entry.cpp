@@ -286,7 +286,7 @@ void typed_move(const std::string& line) {
         game.timer_on = 0;
     }
     if (game.side_to_move == WHITE) game.move_number++;
-    if (test_for_draw(game.side_to_move, game.move_number, boards.work, 0,
+    if (test_for_draw(game.side_to_move, game.move_number, boards.work, AFTER_PLAYER_MOVE,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
         game.computer_side = COMPUTER_NONE;

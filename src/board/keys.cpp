@@ -1,12 +1,14 @@
 #include "board/keys.h"
 
+#include "board/bits.h"
 #include "io/platform.h"
 
 KeyTables key_tables;
 
 PosKey position_keys(const int32_t squares[64]) {
     PosKey key = {0, 0};
-    for (int s = 0; s < 64; s++) {
+    for (uint64_t occupied = occupied_set(squares); occupied != 0; occupied &= occupied - 1) {
+        const int s = __builtin_ctzll(occupied);
         const int32_t code = squares[s];
         // Empty squares add nothing; codes outside the piece range are not keyed either.
         if (code == 0 || code < -6 || code > 6) continue;

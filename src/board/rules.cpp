@@ -162,24 +162,24 @@ bool piece_has_move(Board& bd, int side, int x, int y) {
     return false;
 }
 
-// Appends the safe king steps of `side` onto empty squares (when `quiet`) and enemy pieces.
-int gen_king(Board& bd, int side, int ply, bool quiet) {
+// Appends the safe king steps of `side` onto empty squares (when `quiet`) and enemy pieces,
+// in the order of the squares (a8 first), given the board's square sets.
+int gen_king(Board& bd, int side, int ply, bool quiet, const SideSets& sets) {
     if (side != WHITE && side != BLACK) return 0;
     if (!king_on_board(bd, side)) return 0;
-    int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
-    int32_t sign = sign_of(side);
-    const uint64_t occupied = occupied_set(bd.squares);
+    const int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
+    const int from = y * 8 + x;
+    const uint64_t own = side == WHITE ? sets.white : sets.black;
+    const uint64_t enemy = side == WHITE ? sets.black : sets.white;
+    const uint64_t occupied = sets.white | sets.black;
     int added = 0;
-    for (const auto& s : king_steps) {
-        int nx = x + s[0], ny = y + s[1];
-        if (!on_board(nx, ny)) continue;
-        int32_t target = at(bd, nx, ny);
-        if (target * sign > 0) continue;
-        if (target == 0 && !quiet) continue;
-        if (!king_safe_on(bd, side, y * 8 + x, ny * 8 + nx, occupied)) continue;
+    for (uint64_t targets = geometry.king_set[from] & (quiet ? ~own : enemy); targets != 0;
+         targets &= targets - 1) {
+        const int to = __builtin_ctzll(targets);
+        if (!king_safe_on(bd, side, from, to, occupied)) continue;
         if (ply < 0 || ply >= MAX_PLY) continue;
         int before = move_list[ply].count;
-        append_move(ply, x, y, nx, ny);
+        append_move(ply, x, y, to % 8, to / 8);
         added += move_list[ply].count - before;
     }
     return added;
@@ -465,11 +465,19 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
 }
 
 int gen_king_moves(Board& bd, int side, int ply) {
-    return gen_king(bd, side, ply, true);
+    return gen_king(bd, side, ply, true, side_sets(bd.squares));
 }
 
 int gen_king_captures(Board& bd, int side, int ply) {
-    return gen_king(bd, side, ply, false);
+    return gen_king(bd, side, ply, false, side_sets(bd.squares));
+}
+
+int gen_king_moves(Board& bd, int side, int ply, const SideSets& sets) {
+    return gen_king(bd, side, ply, true, sets);
+}
+
+int gen_king_captures(Board& bd, int side, int ply, const SideSets& sets) {
+    return gen_king(bd, side, ply, false, sets);
 }
 
 int insufficient_material(const Board& bd, int total) {

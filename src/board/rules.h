@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/bits.h"
 #include "board/board.h"
 
 // 0 when the side's king is not attacked, else the magnitude of an attacking piece (pawns
@@ -41,6 +42,9 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy);
 // index move_list[ply].count on, which they advance) and return how many were added.
 int gen_king_moves(Board& bd, int side, int ply);
 int gen_king_captures(Board& bd, int side, int ply);
+// The same for a board whose square sets are `sets` (bits.h).
+int gen_king_moves(Board& bd, int side, int ply, const SideSets& sets);
+int gen_king_captures(Board& bd, int side, int ply, const SideSets& sets);
 
 // 1 when neither side can mate: total 0, or total 3 with a side holding exactly one knight or
 // exactly one bishop.

@@ -157,13 +157,17 @@ void find_checking_squares(Gen& g) {
     g.king_known = on_board(g.kx, g.ky);
     g.orth_checks = g.diag_checks = g.knight_checks = 0;
     if (!g.king_known) return;
-    const int32_t* sq = g.bd.squares;
     const int ks = g.ky * 8 + g.kx;
+    const uint64_t occupied = g.own | g.enemy;
     for (int d = 0; d < 8; d++) {
-        uint64_t& set = d < 4 ? g.orth_checks : g.diag_checks;
-        const int8_t* r = geometry.ray[ks][d];
-        for (int i = 0, n = geometry.ray_length[ks][d]; i < n && sq[r[i]] == 0; i++)
-            set |= uint64_t{1} << r[i];
+        // The line from the king up to its first piece, that piece left out.
+        uint64_t line = geometry.ray_set[ks][d];
+        const uint64_t blockers = line & occupied;
+        if (blockers != 0) {
+            const int first = first_on_ray(blockers, d);
+            line &= ~(geometry.ray_set[first][d] | uint64_t{1} << first);
+        }
+        (d < 4 ? g.orth_checks : g.diag_checks) |= line;
     }
     g.knight_checks = geometry.knight_set[ks];
 }
@@ -402,9 +406,9 @@ void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
     if (status == 1 || status == 2) push_move(list, f + 1, fy, f, ty, 0, 1, 0);
 }
 
-Gen make_gen(Board& bd, int side, int full, int ply, int mode, bool rook_promotions = false) {
+Gen make_gen(Board& bd, const SideSets& sets, int side, int full, int ply, int mode,
+             bool rook_promotions = false) {
     int opp = 3 - side;
-    const SideSets sets = side_sets(bd.squares);
     int checked = full ? in_check_on(bd, side, sets.white | sets.black) != 0 : 0;
     Gen g{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp), mode};
     g.rook_promotions = rook_promotions;
@@ -421,7 +425,8 @@ int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, i
             int ply, bool rook_promotions, bool count_only = false) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    gen_king_moves(bd, side, ply);
+    const SideSets sets = side_sets(bd.squares);
+    gen_king_moves(bd, side, ply, sets);
     int row = side == WHITE ? 7 : 0;
     if (castle_k && castle_legal(side, 1, bd, castle_k, castle_q) == 1) {
         push_move(list, 7, row, 5, row, 1, 0, 0);
@@ -430,7 +435,7 @@ int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, i
         push_move(list, 0, row, 3, row, 2, 0, 0);
     }
     gen_ep(bd, side, last, list);
-    Gen g = make_gen(bd, side, full_test, ply, GEN_ALL, rook_promotions);
+    Gen g = make_gen(bd, sets, side, full_test, ply, GEN_ALL, rook_promotions);
     g.count_only = count_only;
     if (count_only) {
         count_pieces(g);
@@ -461,9 +466,10 @@ int count_moves(Board& bd, int side, int castle_k, int castle_q, const Move* las
 int gen_captures(Board& bd, int side, const Move* last, int ply) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    gen_king_captures(bd, side, ply);
+    const SideSets sets = side_sets(bd.squares);
+    gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
-    Gen g = make_gen(bd, side, 1, ply, GEN_CAPTURES);  // exact when starting in check
+    Gen g = make_gen(bd, sets, side, 1, ply, GEN_CAPTURES);  // exact when starting in check
     gen_pieces(g);
     return list.count;
 }
@@ -471,9 +477,10 @@ int gen_captures(Board& bd, int side, const Move* last, int ply) {
 int gen_tactical(Board& bd, int side, const Move* last, int ply) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    gen_king_captures(bd, side, ply);
+    const SideSets sets = side_sets(bd.squares);
+    gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
-    Gen g = make_gen(bd, side, 0, ply, GEN_TACTICAL);
+    Gen g = make_gen(bd, sets, side, 0, ply, GEN_TACTICAL);
     gen_pieces(g);
     return list.count;
 }

@@ -39,7 +39,8 @@ struct EvalScratch {
 extern EvalScratch eval_scratch;
 
 // Reads work_path + "chessdat.dat" and builds every table, drawing the position keys square
-// by square. A missing file prints "ERROR LOADING DATA FILE!\n" and ends with status 0.
+// by square. A missing or unreadable file prints "ERROR LOADING DATA FILE! (PATH)\n" and ends
+// with status 2.
 void init_eval();
 
 // Fills piece_square and pawn_square_copy from the file (called by init_eval).

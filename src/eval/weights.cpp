@@ -129,10 +129,11 @@ void load_weights() {
         if (std::ferror(fp)) readable = false;
         std::fclose(fp);
     }
+    // A script or GUI must see the failure: status 1 is the normal end after QUIT.
     if (!readable) {
-        con_printf("ERROR LOADING DATA FILE!\n");
+        con_printf("ERROR LOADING DATA FILE! (%s)\n", name.c_str());
         con_flush();
-        std::exit(0);
+        std::exit(2);
     }
     load_weights_text(text);
 }

@@ -11,5 +11,6 @@ struct Paths {
 
 extern Paths paths;
 
-// Sets the working path and the games folder under it.
+// Sets the working path and the games folder under it. A folder named without its final "/"
+// is that folder ("" stays the current folder).
 void set_work_path(const std::string& path);

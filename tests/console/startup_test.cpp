@@ -131,12 +131,14 @@ TEST(Startup, OptionsSetTheirFieldsWithClamps) {
     }
 }
 
-TEST(Startup, MissingWeightsFileEndsWithStatusZero) {
+TEST(Startup, MissingWeightsFileNamesItsPathAndEndsWithStatusTwo) {
     WorkFolder empty("");
     TranscriptResult r = run_varnokin({}, "quit\n", empty.path);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, version_line);
-    EXPECT_NE(r.err.find("ERROR LOADING DATA FILE!\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ERROR LOADING DATA FILE! (" + empty.path + "chessdat.dat)\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("Welcome"), std::string::npos);
 }
 
@@ -153,11 +155,12 @@ TEST(Startup, WorkingPathFromTheEnvironment) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("Using Path " + long_path + "\n", 0), 0u);
     EXPECT_NE(r.err.find(banner), std::string::npos);
-    // A path without its final "/" is used as given: the weights file is not found.
+    // A path without its final "/" names the same folder.
     std::string bare = work.path.substr(0, work.path.size() - 1);
     r = run_program({}, "quit\n", "", bare.c_str());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("ERROR LOADING DATA FILE!\n"), std::string::npos);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Using Path " + bare + "\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(banner), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -250,13 +250,17 @@ TEST_F(Weights, KeysAreDrawnSquareBySquare) {
 }
 
 TEST(WeightsFile, MissingFileEndsTheProgram) {
+    // The message names the path tried; the status tells a script the program failed.
     set_work_path("/nonexistent-folder-for-varnokin-tests/");
-    EXPECT_EXIT(load_weights(), ::testing::ExitedWithCode(0), "^ERROR LOADING DATA FILE!\n$");
+    EXPECT_EXIT(
+        load_weights(), ::testing::ExitedWithCode(2),
+        "^ERROR LOADING DATA FILE! \\(/nonexistent-folder-for-varnokin-tests/chessdat\\.dat\\)\n$");
     // A folder in place of the file cannot be read either.
     const std::string folder = ::testing::TempDir() + "varnokin-eval-folder/";
     std::filesystem::create_directories(folder + "chessdat.dat");
     set_work_path(folder);
-    EXPECT_EXIT(load_weights(), ::testing::ExitedWithCode(0), "^ERROR LOADING DATA FILE!\n$");
+    EXPECT_EXIT(load_weights(), ::testing::ExitedWithCode(2),
+                "^ERROR LOADING DATA FILE! \\(.*\\)\n$");
     set_work_path(VARNOKIN_SOURCE_DIR "/data/");
 }
 

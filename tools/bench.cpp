@@ -7,6 +7,7 @@
 // from VARNOKIN_PATH, else from the shipped data.
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -86,9 +87,17 @@ void fill_root(const PerftPosition& pos, Board& bd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: varnokin-bench [DEPTH (1..40, default 4) [POSITIONS-FILE]]";
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        out_puts(usage);
+        out_flush();
+        return 0;
+    }
+    const std::string depth_text = argc > 1 ? argv[1] : "";
     int depth = argc > 1 ? std::atoi(argv[1]) : BENCH_DEPTH;
-    if (argc > 3 || depth < 1 || depth > 40) {
-        out_puts("usage: varnokin-bench [DEPTH (1..40, default 4) [POSITIONS-FILE]]");
+    const bool digits = depth_text.find_first_not_of("0123456789") == std::string::npos;
+    if (argc > 3 || !digits || depth_text.size() > 2 || depth < 1 || depth > 40) {
+        out_puts(usage);
         out_flush();
         return 2;
     }
@@ -107,9 +116,17 @@ int main(int argc, char** argv) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
     std::vector<PerftPosition> positions;
-    for (const std::string& line : lines) {
+    for (size_t n = 0; n < lines.size(); n++) {
+        const std::string& line = lines[n];
+        if (line.empty() || line[0] == '#') continue;
         PerftPosition pos;
-        if (!line.empty() && line[0] != '#' && perft_position(line, pos)) positions.push_back(pos);
+        if (!perft_position(line, pos)) {
+            out_printf("varnokin-bench: line %zu is not a position the rules can play from: %s\n",
+                       n + 1, line.c_str());
+            out_flush();
+            return 2;
+        }
+        positions.push_back(pos);
     }
 
     platform.seed_random(1);  // fixed position keys: the same search every run

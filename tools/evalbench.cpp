@@ -48,10 +48,12 @@ SearchContext context_for(const Board& bd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc > 1 && argv[1][0] == '-')) {
+    const bool help =
+        argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (help || argc > 2 || (argc > 1 && argv[1][0] == '-')) {
         out_puts("usage: varnokin-evalbench [DATA-FOLDER]");
         out_flush();
-        return 2;
+        return help ? 0 : 2;
     }
     std::string folder = shipped_data_folder();
     const char* env = platform.get_env("VARNOKIN_PATH");

@@ -61,9 +61,20 @@ int main(int argc, char** argv) {
     }
     size_t cut = text.find_last_of(' ');
     if (cut == std::string::npos) return usage();
-    int depth = std::atoi(text.c_str() + cut + 1);
+    const std::string depth_text = text.substr(cut + 1);
+    int depth = std::atoi(depth_text.c_str());
+    if (depth_text.empty() || depth_text.size() > 2 ||
+        depth_text.find_first_not_of("0123456789") != std::string::npos || depth >= MAX_PLY) {
+        out_printf("varnokin-perft: DEPTH must be a number from 0 to %d, not \"%s\"\n", MAX_PLY - 1,
+                   depth_text.c_str());
+        return usage();
+    }
     PerftPosition pos;
-    if (!perft_position(text.substr(0, cut), pos) || depth < 0 || depth >= MAX_PLY) return usage();
+    if (!perft_position(text.substr(0, cut), pos)) {
+        out_printf("varnokin-perft: not a position the rules can play from: \"%s\"\n",
+                   text.substr(0, cut).c_str());
+        return usage();
+    }
 
     const Move* last = pos.last.fx >= 0 ? &pos.last : nullptr;
     int64_t start = platform.cpu_microseconds();

@@ -818,13 +818,13 @@ void worker(const Options& opt, int game, int fd) {
     if (write(fd, line.data(), line.size()) < 0) _exit(3);
 }
 
-int usage() {
+int usage(int status = 2) {
     out_puts(
         "usage: varnokin-soak [--games N] [--jobs J] [--program PATH] [--data DIR]\n"
         "                     [--mode console|xboard|mixed] [--seed S] [--only K]\n"
         "                     [--timeout SECONDS] [--logs DIR] [--nice N] [--verbose]");
     out_flush();
-    return 2;
+    return status;
 }
 
 }  // namespace
@@ -856,6 +856,8 @@ int main(int argc, char** argv) {
             opt.verbose = true;
         else if (a == "--nice")
             opt.niceness = std::atoi(value().c_str());
+        else if (a == "--help" || a == "-h")
+            return usage(0);
         else
             return usage();
     }

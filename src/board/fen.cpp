@@ -146,3 +146,23 @@ Move en_passant_step(const int32_t squares[64], int side, const std::string& fie
     step.score = 0;
     return step;
 }
+
+bool placement_well_formed(const std::string& placement) {
+    int row = 0;
+    int column = 0;
+    for (char c : placement) {
+        if (c == '/') {
+            if (column != 8 || row == 7) return false;
+            row++;
+            column = 0;
+        } else if (c >= '1' && c <= '8') {
+            column += c - '0';
+            if (column > 8) return false;
+        } else if (c != '\0' && std::strchr("PRNBQKprnbqk", c) != nullptr) {
+            if (++column > 8) return false;
+        } else {
+            return false;
+        }
+    }
+    return row == 7 && column == 8;
+}

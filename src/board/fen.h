@@ -21,6 +21,10 @@ std::string board_to_fen(const Board& bd, int side, int castle_wk, int castle_wq
 // passed over occupied).
 Move en_passant_step(const int32_t squares[64], int side, const std::string& field);
 
+// Whether a placement field describes eight ranks of eight squares with piece letters and
+// digits only (the board reader would otherwise skip what it cannot place).
+bool placement_well_formed(const std::string& placement);
+
 // Reads the placement field only (up to the first space); prints "BAD FEN!\n" for a character
 // that arrives past the h-file, and for a piece on a rank past the eighth; neither is placed.
 // Letters that name no piece take a square; other punctuation is skipped. A side without a

@@ -93,7 +93,8 @@ int varnokin_main(int argc, char** argv) {
     game.clock_start = platform.wall_seconds();
     out_printf("Varnokin Version 7.0 Zem.  Official Linux version by Tessaly.\n");
     out_flush();
-    if (argc > 1 && (strcmp(argv[1], "?") == 0 || is_word(argv[1], "HELP", "help"))) {
+    if (argc > 1 && (strcmp(argv[1], "?") == 0 || is_word(argv[1], "HELP", "help") ||
+                     strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
         print_usage();
         return 0;
     }

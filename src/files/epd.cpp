@@ -274,28 +274,6 @@ static bool read_epd_line(std::FILE* file, std::string& line) {
 // ---------------------------------------------------------------------------------------------
 // Position checks
 
-// The placement must describe eight ranks of eight squares with known letters; the board
-// reader would otherwise leave squares it cannot place or run past the board.
-static bool placement_well_formed(const std::string& placement) {
-    int row = 0;
-    int column = 0;
-    for (char c : placement) {
-        if (c == '/') {
-            if (column != 8 || row == 7) return false;
-            row++;
-            column = 0;
-        } else if (c >= '1' && c <= '8') {
-            column += c - '0';
-            if (column > 8) return false;
-        } else if (std::strchr("PRNBQKprnbqk", c) != nullptr && c != '\0') {
-            if (++column > 8) return false;
-        } else {
-            return false;
-        }
-    }
-    return row == 7 && column == 8;
-}
-
 // A position the rules can play (as everywhere), and, since a suite is a list of game
 // positions, no more pieces than a game can produce.
 static bool position_playable(const Board& bd, int side) {

@@ -34,7 +34,16 @@ bool perft_position(const std::string& fen, PerftPosition& pos) {
     std::istringstream in(fen);
     std::string placement, side, castling, ep;
     if (!(in >> placement >> side >> castling >> ep)) return false;
+    if (!placement_well_formed(placement) || (side != "w" && side != "b")) return false;
+    if (castling != "-" && castling.find_first_not_of("KQkq") != std::string::npos) return false;
+    if (ep != "-" &&
+        (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')))
+        return false;
     pos.board = get_board_fen(placement.c_str());
+    int kings[2] = {0, 0};
+    for (int32_t p : pos.board.squares)
+        if (p == KING || p == -KING) kings[p > 0 ? 0 : 1]++;
+    if (kings[0] != 1 || kings[1] != 1) return false;
     pos.side = side == "b" ? BLACK : WHITE;
     castling_rights_from_text(pos.castle, castling, pos.board.squares);
     pos.last = NO_MOVE;

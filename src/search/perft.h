@@ -18,7 +18,9 @@ struct PerftPosition {
 };
 
 // Reads placement, side, castling field and en-passant field (counters may follow). False
-// when the text lacks the four fields.
+// when the text lacks the four fields, or they do not describe a position the rules can play
+// from (a board of eight ranks with one king a side, "w" or "b", "KQkq" letters or "-", "-" or
+// a square for en passant).
 bool perft_position(const std::string& fen, PerftPosition& pos);
 
 // Leaves of gen_moves (full test) below the position, depth >= 0, starting at `ply`; of

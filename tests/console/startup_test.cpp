@@ -64,7 +64,7 @@ TEST(Startup, ExitQuitAndResignEndWithStatusOne) {
 }
 
 TEST(Startup, UsageOnlyFromTheFirstArgument) {
-    for (const char* help : {"?", "HELP", "help"}) {
+    for (const char* help : {"?", "HELP", "help", "--help", "-h"}) {
         WorkFolder work;
         TranscriptResult r = run_varnokin({help, "D5"}, "", work.path);
         EXPECT_EQ(r.status, 0) << help;

@@ -7,6 +7,7 @@
 #include "console/analysis.h"
 #include "console/clocks.h"
 #include "console/computer.h"
+#include "console/engine_input.h"
 #include "console/entry.h"
 #include "console/fencmd.h"
 #include "console/game.h"
@@ -290,8 +291,11 @@ LineResult run_line(const std::string& line_in) {
 int command_loop() {
     try {
         for (;;) {
+            bool computer = begin_turn();
+            // The input ended while the engine thought: the GUI has gone.
+            if (engine_search.input_ended) return end_program(false);
             // Lines held during the last search are answered before the computer thinks again.
-            if (begin_turn() && !input_has_held()) {
+            if (computer && !input_has_held()) {
                 computer_move(false);
                 continue;
             }

@@ -886,6 +886,17 @@ TEST(XboardTranscript, FirstVersionStaysOnStandardError) {
     EXPECT_TRUE(in_order(r.err, {"Welcome to Varnokin 2000!\n", "[1]W:>\n", "move "})) << r.err;
 }
 
+TEST(XboardTranscript, TheEndOfTheInputWhileThinkingEndsTheProgram) {
+    WorkFolder work;
+    TranscriptResult r = run_varnokin(
+        {},
+        typed({"xboard", "protover 2", "new", "force", "st 100",
+               "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 1", "go"}),
+        work.path, 30);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(move_lines(r.out), 0u) << r.out;  // nobody is left to take the move
+}
+
 TEST(XboardTranscript, SecondVersionSpeaksOnStandardOutput) {
     TranscriptResult r = run_session(typed({"xboard", "protover 2", "new", "st 1", "ping 1",
                                             "usermove e2e4", "ping 2", "usermove e2e4", "quit"}));

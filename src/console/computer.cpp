@@ -115,12 +115,13 @@ void computer_move(bool hint) {
     ctx.time_allowance = time_allowance(hint);
     int depth = hint || game.timer_on ? 1 : game.search_depth - 1;
     // In engine mode the GUI's clock is on the wall, and no move may overrun it.
+    int32_t planned_tenths = ctx.time_allowance;
     if (console.xboard_mode) {
         EngineTime t = engine_time(hint, ctx.time_allowance, depth);
         ctx.time_allowance = t.allowance;
+        if (t.planned_ms > 0) planned_tenths = static_cast<int32_t>((t.planned_ms + 99) / 100);
         depth = t.min_depth;
-        search_clock.cap = t.cap;
-        search_clock.wall = 1;
+        hold_search_clock(t);
     }
 
     std::optional<Move> book_move;
@@ -130,12 +131,11 @@ void computer_move(bool hint) {
     bool from_book = book_move.has_value();
     // The second version reads on while the computer thinks.
     const bool reads_on = later_protocol && !hint;
-    if (reads_on) begin_engine_thinking(ctx.time_allowance);
+    if (reads_on) begin_engine_thinking(planned_tenths);
     Move mv =
         from_book ? *book_move : comp(boards.work, game.hash_size, game.post_thinking, 0, depth);
     const bool unwanted = reads_on && end_engine_thinking();
-    search_clock.cap = 0;
-    search_clock.wall = 0;
+    release_search_clock();
     if (ctx.lists) clear_poslists(*ctx.lists);
     if (unwanted) return;
     // A move off the board is no move at all.

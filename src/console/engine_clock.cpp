@@ -1,10 +1,13 @@
 #include "console/engine_clock.h"
 
+#include <algorithm>
+
 #include "board/board.h"
 #include "console/game.h"
 #include "console/xboard.h"
 #include "io/console.h"
 #include "io/platform.h"
+#include "search/timing.h"
 
 namespace {
 
@@ -22,20 +25,11 @@ int32_t held(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-// What a move keeps back from the time it may use: the answer has to reach the GUI, and the
-// search is polled, not interrupted.
-int64_t reserve_ms(int64_t ms) {
-    // An eighth of the time covers a search that is descheduled near its end on a loaded
-    // machine (measured: up to 0.35 s past the target at three seconds a move).
-    int64_t share = ms / 8;
-    return 100 + (share < 1500 ? share : 1500);
-}
-
 // The longest a move may take with `own_ms` on the clock, `moves_to_go` moves to play on it and
 // `increment_ms` added after each move: within the clock less its reserve, and within a share
 // that leaves time for the moves still to come.
 int64_t clock_cap_ms(int64_t own_ms, int64_t increment_ms, int64_t moves_to_go) {
-    int64_t usable = own_ms - reserve_ms(own_ms);
+    int64_t usable = own_ms - time_reserve_ms(own_ms);
     if (usable <= 0) return 0;
     int64_t share = usable * 4 / (moves_to_go + 3) + increment_ms * 3 / 4;
     return share < usable ? share : usable;
@@ -70,7 +64,7 @@ int64_t moves_to_go() {
 }
 
 EngineTime second_version_time(int32_t console_allowance, int32_t console_depth) {
-    EngineTime t{console_allowance, console_depth, 0};
+    EngineTime t{console_allowance, console_depth, 0, 0, 0};
     if (xboard.move_ms > 0) return clock_move_time(0, 0, 0, xboard.move_ms);
     if (xboard.clock_known)
         return clock_move_time(static_cast<int64_t>(xboard.engine_cs) * 10,
@@ -78,7 +72,7 @@ EngineTime second_version_time(int32_t console_allowance, int32_t console_depth)
     // No time control from the GUI: the console's fixed limit, held within itself.
     if (game.time_limit > 0) {
         int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
-        t.cap = cap_tenths(limit - reserve_ms(limit));
+        t.cap = cap_tenths(limit - time_reserve_ms(limit));
         t.allowance = lesser(t.allowance, t.cap);
     }
     return t;
@@ -86,26 +80,57 @@ EngineTime second_version_time(int32_t console_allowance, int32_t console_depth)
 
 }  // namespace
 
+int64_t time_reserve_ms(int64_t ms) {
+    // An eighth of the time covers a search that is descheduled near its end on a loaded
+    // machine (measured: up to 0.35 s past the target at three seconds a move).
+    int64_t share = ms / 8;
+    return 100 + (share < 1500 ? share : 1500);
+}
+
 EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
                            int64_t move_ms) {
-    EngineTime t{0, 1, 0};
+    int64_t planned = 0, limit = 0;
+    if (increment_ms < 0) increment_ms = 0;
     if (move_ms > 0) {
-        // A fixed time per move: every move within it, and the search may use all of it.
-        t.cap = cap_tenths(move_ms - reserve_ms(move_ms));
-        t.allowance = t.cap;
-        return t;
+        // A fixed time per move is spent whole, less its reserve; a clock can only shorten it.
+        limit = move_ms - time_reserve_ms(move_ms);
+        if (own_ms > 0) limit = std::min(limit, own_ms - time_reserve_ms(own_ms));
+        planned = limit;
+    } else {
+        // The clock's reserve is never planned with; the rest is shared among the moves to
+        // come, and most of an increment goes to the move it comes with. One move may take
+        // up to four shares, never the reserve.
+        if (moves_left <= 0) moves_left = moves_judged();
+        int64_t usable = own_ms - time_reserve_ms(own_ms);
+        planned = std::min(usable / moves_left + increment_ms * 3 / 4, usable);
+        limit = clock_cap_ms(own_ms, increment_ms, moves_left);
     }
-    if (moves_left <= 0) moves_left = moves_judged();
-    int64_t usable = own_ms - reserve_ms(own_ms);
-    int64_t planned = usable > 0 ? usable / moves_left + increment_ms * 3 / 4 : 0;
-    t.cap = cap_tenths(clock_cap_ms(own_ms, increment_ms, moves_left));
-    t.allowance = lesser(held(planned / 100), t.cap);
-    return t;
+    // Nothing to spend: the first iteration, which is never cut short, and no more.
+    if (limit < 1) limit = 1;
+    planned = std::min(std::max<int64_t>(planned, 1), limit);
+    // The allowance only switches the search's polls and its table on (the table from a
+    // second up): the driver plans in milliseconds.
+    int64_t tenths = (planned + 99) / 100;
+    return EngineTime{held(tenths < 10 ? 10 : tenths), 1, cap_tenths(limit), planned, limit};
+}
+
+void hold_search_clock(const EngineTime& t) {
+    search_clock.cap = t.cap;
+    search_clock.wall = 1;
+    search_clock.planned_ms = t.planned_ms;
+    search_clock.limit_ms = t.limit_ms;
+}
+
+void release_search_clock() {
+    search_clock.cap = 0;
+    search_clock.wall = 0;
+    search_clock.planned_ms = 0;
+    search_clock.limit_ms = 0;
 }
 
 EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth) {
     xboard.think_start_us = platform.wall_microseconds();
-    EngineTime t{console_allowance, console_depth, 0};
+    EngineTime t{console_allowance, console_depth, 0, 0, 0};
     if (hint) return t;
     if (second_version()) return second_version_time(console_allowance, console_depth);
     // The first version keeps the console's allowance; only its growth is held within the
@@ -115,7 +140,7 @@ EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_dep
         t.cap = cap_tenths(clock_cap_ms(own, 0, moves_to_go()));
     } else if (game.time_limit > 0) {
         int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
-        t.cap = cap_tenths(limit - reserve_ms(limit));
+        t.cap = cap_tenths(limit - time_reserve_ms(limit));
     } else {
         return t;
     }

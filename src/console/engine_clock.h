@@ -5,19 +5,34 @@
 #include <cstdint>
 
 // The time handed to one computer move in engine mode: the allowance and the minimum depth
-// for the search, and the cap (tenths, 0 none) that the search's growing time target never
-// passes.
+// for the search, the cap (tenths, 0 none) that the search's growing time target never
+// passes, and, with a clock or a fixed time per move, the time the move plans to use and the
+// limit it never passes (milliseconds, 0: the console's rules).
 struct EngineTime {
     int32_t allowance;
     int32_t min_depth;
     int32_t cap;
+    int64_t planned_ms;
+    int64_t limit_ms;
 };
+
+// What a move keeps back from `ms` of time: the answer has to reach the GUI on a loaded
+// machine.
+int64_t time_reserve_ms(int64_t ms);
 
 // The time of one move from a clock: `own_ms` left, `increment_ms` added per move,
 // `moves_left` to play on it (0: judged from the move number), or a fixed `move_ms` per move
-// (when above 0). The minimum depth is 1.
+// (when above 0, which a clock `own_ms` above 0 can only shorten). The plan is the move's
+// share of the clock less its reserve and most of the increment; the limit is at most four
+// shares and never the reserve; a fixed time is planned and limited whole, less its reserve.
+// The minimum depth is 1.
 EngineTime clock_move_time(int64_t own_ms, int64_t increment_ms, int64_t moves_left,
                            int64_t move_ms);
+
+// The search clock for one engine-mode search of the time `t`, on the wall clock, and the
+// console's clock back after it.
+void hold_search_clock(const EngineTime& t);
+void release_search_clock();
 
 // The time of one computer move in engine mode, from the console's allowance and depth
 // parameter (the first version's rules) or from the second version's level, st and clocks.

@@ -292,8 +292,7 @@ void go(const std::vector<std::string>& w) {
             EngineTime t = clock_move_time(own > 0 ? own : 0, increment, movestogo, movetime);
             ctx.time_allowance = t.allowance;
             min_depth = t.min_depth;
-            search_clock.cap = t.cap;
-            search_clock.wall = 1;
+            hold_search_clock(t);
         }
         engine_search_begin(during_search);
         search_hooks.iteration_done = report_iteration;
@@ -318,8 +317,7 @@ void go(const std::vector<std::string>& w) {
             best = comp(boards.work, game.hash_size, 0, uci.timed ? 0 : 1, min_depth);
         }
         engine_search_end();
-        search_clock.cap = 0;
-        search_clock.wall = 0;
+        release_search_clock();
         if (ctx.lists) clear_poslists(*ctx.lists);
         if (best.fx < 0) best = any_legal_move();
     }

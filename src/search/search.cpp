@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -70,6 +71,7 @@ inline int mate_mark_of(int score) {
 // A poll of the clock: at the root in play the target follows the best score so far.
 bool time_spent(int p) {
     if (search_hooks.infinite) return false;
+    if (search_clock.limit_ms > 0) return elapsed_ms(search_clock.start) >= search_clock.limit_ms;
     int e = elapsed_tenths(search_clock.start);
     if (p == 0 && !search.analysis) {
         search_clock.target = root_time_target(search.ctx[0].time_allowance, search.root_eval,
@@ -79,12 +81,17 @@ bool time_spent(int p) {
 }
 
 // Engine mode's poll: every 1024 nodes, once the first iteration has given a move, the node
-// limit and the protocol's input may end the search.
+// limit and the protocol's input may end the search, and the move's time limit ends the
+// iteration.
 int64_t poll_count = 0;
 bool engine_stop() {
     if (search_hooks.interrupted) return true;
-    if (!search_hooks.stop_now && search_hooks.max_nodes == 0) return false;
+    if (!search_hooks.stop_now && search_hooks.max_nodes == 0 && search_clock.limit_ms == 0)
+        return false;
     if ((++poll_count & 1023) != 0 || search.iteration <= 1) return false;
+    if (search_clock.limit_ms > 0 && !search_hooks.infinite &&
+        elapsed_ms(search_clock.start) >= search_clock.limit_ms)
+        return true;
     if (search_hooks.max_nodes > 0 && search.nodes_before + search.nodes >= search_hooks.max_nodes)
         search_hooks.interrupted = 1;
     else if (search_hooks.stop_now && search_hooks.stop_now())
@@ -533,6 +540,12 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     Move best_copy = EMPTY_MOVE;
     start_clock();
     search_clock.budget = analysis ? root.time_allowance : root.time_allowance * 0.5;
+    // With an engine-mode clock the driver plans with milliseconds: the early stops weigh the
+    // planned time, and each iteration is started only when it is expected to end in time.
+    const bool planned = search_clock.planned_ms > 0;
+    if (planned) search_clock.budget = search_clock.planned_ms / 100.0;
+    int64_t iteration_ms = 0, previous_iteration_ms = 0;
+    int previous_score = 0;
 
     int64_t total_nodes = 0;
     int64_t total_evals = 0;
@@ -564,7 +577,13 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         search.iteration = w + 1;
         // A limit of one ply: the root's moves answered by the quiescence search alone.
         const int d = search_hooks.max_plies == 1 ? 0 : w + 1;
+        const int64_t began_ms = planned ? elapsed_ms(search_clock.start) : 0;
         compiter(bd, 2, d);
+        if (planned) {
+            previous_iteration_ms = iteration_ms;
+            // A search that pondered restarts its clock when its move is played.
+            iteration_ms = std::max<int64_t>(elapsed_ms(search_clock.start) - began_ms, 0);
+        }
 
         Move& best = search.best_move[0];
         if (moves_equal(&best, &best_copy)) {
@@ -676,7 +695,14 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
             search.depth_reached = w + 1;
             break;
         }
-        if (w == limit - 1 && (e < budget || (!timed && w + 2 < MAX_PLY - 1))) limit++;
+        bool in_time = e < budget;
+        if (planned && timed) {
+            const int fall = w > 0 ? previous_score - best.score : 0;
+            in_time = next_iteration_fits(elapsed_ms(search_clock.start), iteration_ms,
+                                          previous_iteration_ms, w > 0 && same == 0, fall);
+        }
+        previous_score = best.score;
+        if (w == limit - 1 && (in_time || (!timed && w + 2 < MAX_PLY - 1))) limit++;
         if (w + 1 >= limit) {
             search.depth_reached = w + 1;
             break;

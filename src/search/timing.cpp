@@ -21,6 +21,28 @@ int elapsed_tenths(int64_t start) {
     return static_cast<int>((now - start) / 100000);
 }
 
+int64_t elapsed_ms(int64_t start) {
+    return (clock_now() - start) / 1000;
+}
+
+bool next_iteration_fits(int64_t elapsed, int64_t last_ms, int64_t previous_ms, bool best_changed,
+                         int fall) {
+    if (search_clock.limit_ms <= 0) return false;
+    // An iteration takes about as many times longer than the last as that one took over the
+    // one before; a guess that is too small costs the most, so it is never below 2.
+    double growth = previous_ms > 0 ? static_cast<double>(last_ms) / previous_ms : 3.0;
+    if (growth < 2.0) growth = 2.0;
+    if (growth > 6.0) growth = 6.0;
+    double expected_end = elapsed + (last_ms > 1 ? last_ms : 1) * growth;
+    // Iterations end anywhere below the aim, so that aiming at 1.5 times the plan uses about
+    // the planned time on average.
+    double aim = search_clock.planned_ms * 1.5;
+    if (best_changed) aim *= 1.4;
+    if (fall > 20) aim *= 1.0 + (fall < 200 ? fall : 200) / 200.0;
+    if (aim > search_clock.limit_ms) aim = static_cast<double>(search_clock.limit_ms);
+    return expected_end <= aim;
+}
+
 // A GUI forfeits a move that overruns its clock: the growth stops at the cap.
 static double capped(double target) {
     return search_clock.cap > 0 && target > search_clock.cap ? search_clock.cap : target;

@@ -562,8 +562,8 @@ struct TimeState {
     std::string err, out;
 };
 
-// A move stops at the first poll after the elapsed whole tenths pass its target, which is at
-// most the cap: so it ends within (cap + 1) tenths, plus the poll.
+// A move of the first version stops at the first poll after the elapsed whole tenths pass
+// its target, which is at most the cap: so it ends within (cap + 1) tenths, plus the poll.
 int64_t worst_ms(const EngineTime& t) {
     return (static_cast<int64_t>(t.cap) + 1) * 100;
 }
@@ -754,43 +754,45 @@ TEST(XboardTime, StIsAHardLimitWithAMargin) {
     for (int st : {1, 2, 3, 5, 10, 30, 120}) {
         TimeState s;
         EngineTime t = s.after({"level 0 5 0", "st " + std::to_string(st), "time 100000"});
-        EXPECT_GT(t.cap, 0) << st;
-        EXPECT_EQ(t.allowance, t.cap) << st;  // the whole limit is the plan
+        EXPECT_EQ(t.planned_ms, t.limit_ms) << st;  // the whole limit is the plan
+        EXPECT_EQ(t.limit_ms + time_reserve_ms(st * 1000), st * 1000) << st;
+        EXPECT_GE(t.limit_ms, st * 700) << st;  // most of the limit used
         EXPECT_EQ(t.min_depth, 1) << st;
-        EXPECT_LE(worst_ms(t) + 100, st * 1000) << st;  // a tenth left for the reply at least
-        EXPECT_GE(worst_ms(t), st * 700) << st;         // and most of the limit used
+        EXPECT_GE(t.allowance, 10) << st;  // polls and the table on
     }
     TimeState s;
-    int32_t st_cap = s.after({"st 5"}).cap;
-    int32_t level_cap = s.after({"level 0 5 0"}).cap;  // level replaces st
-    EXPECT_NE(st_cap, level_cap);
-    EXPECT_EQ(s.after({"st 5", "time 30000"}).cap, st_cap);  // st outranks the clock
+    int64_t st_limit = s.after({"st 5"}).limit_ms;
+    int64_t level_limit = s.after({"level 0 5 0"}).limit_ms;  // level replaces st
+    EXPECT_NE(st_limit, level_limit);
+    EXPECT_EQ(s.after({"st 5", "time 30000"}).limit_ms, st_limit);  // st outranks the clock
+    EXPECT_EQ(s.after({"st 0.5"}).limit_ms, 500 - time_reserve_ms(500));
 }
 
-TEST(XboardTime, ClockAndIncrementFeedTheAllowance) {
+TEST(XboardTime, ClockAndIncrementFeedThePlan) {
     // 1 minute + 1 second a move, as the clock runs down.
-    int32_t previous = INT32_MAX;
+    int64_t previous = INT64_MAX;
     for (int cs : {6000, 3000, 1500, 500, 200, 100, 50, 20}) {
         TimeState s;
         EngineTime t = s.after({"level 0 1 1", "time " + std::to_string(cs), "otim 6000"});
-        EXPECT_LE(t.allowance, t.cap) << cs;
-        EXPECT_LE(worst_ms(t), cs * 10 - 100) << cs;  // never past the clock
-        EXPECT_LE(t.allowance, previous) << cs;
-        previous = t.allowance;
+        EXPECT_LE(t.planned_ms, t.limit_ms) << cs;
+        EXPECT_GE(t.planned_ms, 1) << cs;
+        const int64_t own = cs * 10;
+        EXPECT_LE(t.limit_ms, std::max<int64_t>(own - time_reserve_ms(own), 1)) << cs;
+        EXPECT_LE(t.planned_ms, previous) << cs;
+        previous = t.planned_ms;
         // The increment is spent only when the clock holds it.
         TimeState plain;
         EngineTime without = plain.after({"level 0 1 0", "time " + std::to_string(cs)});
-        EXPECT_GE(t.allowance, without.allowance) << cs;
+        EXPECT_GE(t.planned_ms, without.planned_ms) << cs;
     }
     TimeState s;
     EngineTime full = s.after({"level 0 1 1", "time 6000"});
-    EXPECT_GE(full.allowance, 15);  // a second and more at the start
-    EXPECT_LE(full.cap * 100, 6000);
+    EXPECT_GE(full.planned_ms, 1500);  // a second and more at the start
+    EXPECT_LE(full.limit_ms, 6000 * 10 / 4);
     EXPECT_EQ(full.min_depth, 1);
-    // Nothing left: the quickest search.
-    EngineTime none = s.after({"time 5"});
-    EXPECT_EQ(none.allowance, 0);
-    EXPECT_EQ(s.after({"time -300"}).allowance, 0);
+    // Nothing left: the first iteration alone.
+    EXPECT_EQ(s.after({"time 5"}).limit_ms, 1);
+    EXPECT_EQ(s.after({"time -300"}).limit_ms, 1);
 }
 
 TEST(XboardTime, TimeIsTheEnginesClockWhoeverIsToMove) {
@@ -798,29 +800,29 @@ TEST(XboardTime, TimeIsTheEnginesClockWhoeverIsToMove) {
     EngineTime white = s.after({"level 0 5 0", "time 1000", "otim 30000"});
     game.side_to_move = BLACK;
     EngineTime black = engine_time(false, 100, 4);
-    EXPECT_EQ(white.allowance, black.allowance);
-    EXPECT_EQ(white.cap, black.cap);
-    EXPECT_LE(worst_ms(white), 10000 - 100);
+    EXPECT_EQ(white.planned_ms, black.planned_ms);
+    EXPECT_EQ(white.limit_ms, black.limit_ms);
+    EXPECT_LE(white.limit_ms, 10000 - time_reserve_ms(10000));
     // The opponent's clock changes nothing.
     EngineTime other = s.after({"otim 10"});
-    EXPECT_EQ(other.allowance, white.allowance);
+    EXPECT_EQ(other.planned_ms, white.planned_ms);
     // A level alone gives the engine its base until the GUI sends "time".
     TimeState fresh;
     EngineTime base = fresh.after({"level 0 5 0"});
     EngineTime sent = fresh.after({"time 30000"});
-    EXPECT_EQ(base.allowance, sent.allowance);
+    EXPECT_EQ(base.planned_ms, sent.planned_ms);
 }
 
 TEST(XboardTime, SessionsSpendTheirRest) {
     TimeState s;
-    // 40 moves in 5 minutes: the allowance grows as the session's last moves come near.
+    // 40 moves in 5 minutes: the plan grows as the session's last moves come near.
     EngineTime first = s.after({"level 40 5 0", "time 30000"});
     game.move_number = 40;
     EngineTime last = engine_time(false, 100, 4);
-    EXPECT_GT(last.allowance, first.allowance * 10);
-    EXPECT_LE(worst_ms(last), 30000 * 10 - 100);
-    game.move_number = 41;  // a new session
-    EXPECT_EQ(engine_time(false, 100, 4).allowance, first.allowance);
+    EXPECT_GT(last.planned_ms, first.planned_ms * 10);
+    EXPECT_EQ(last.limit_ms, 300000 - time_reserve_ms(300000));  // the last move may take all
+    game.move_number = 41;                                       // a new session
+    EXPECT_EQ(engine_time(false, 100, 4).planned_ms, first.planned_ms);
 }
 
 TEST(XboardTime, FirstVersionKeepsItsAllowanceWithinTheClock) {

@@ -89,8 +89,8 @@ DuringSearch ponder_line(const std::string& line) {
         EngineTime t = engine_time(false, search.ctx[0].time_allowance, 1);
         if (!engine_search.active) return DuringSearch::move_now;
         search.ctx[0].time_allowance = t.allowance;
-        search_clock.cap = t.cap;
-        search_clock.budget = t.allowance * 0.5;
+        hold_search_clock(t);
+        search_clock.budget = t.planned_ms > 0 ? t.planned_ms / 100.0 : t.allowance * 0.5;
         search_hooks.infinite = 0;
         start_clock();
         return DuringSearch::carry_on;

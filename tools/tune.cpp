@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,11 +31,13 @@ const char* const USAGE =
     "the entries, measured with the evaluation, then rounded and checked with the evaluation so\n"
     "that the error on the fitted positions never rises). Every entry is pulled toward its\n"
     "starting value as if PRIOR positions held it there, so entries few positions reach stay\n"
-    "close to it and entries none reaches (pawns on ranks 1 and 8) keep it. Every HOLDOUT-th\n"
+    "close to it and entries none reaches (pawns on ranks 1 and 8) keep it; SMOOTH pulls the\n"
+    "changes of neighbouring squares together, and each table's mean stays. Every HOLDOUT-th\n"
     "game is held out: never fitted, only measured. The error on both parts is printed before\n"
     "and after, and with the fitted values of each table alone.\n"
     "\n"
-    "  --weights DIR   the starting chessdat.dat (default: the shipped data)\n"
+    "  --weights W     the starting weights: a folder holding chessdat.dat, or a weights\n"
+    "                  file (default: the shipped data)\n"
     "  --out FILE      write the fitted tables there (SHIFT=0, SCALE=1); default: none\n"
     "  --holdout N     hold out every N-th game (default 10; 0 holds out nothing)\n"
     "  --blend B       fit to (1-B) x result + B x the engine score's expected score, the\n"
@@ -52,10 +55,12 @@ const char* const USAGE =
     "                  positions they take well under a second, and the evaluation itself\n"
     "                  keeps process-wide scratch state, so it runs in one thread)\n"
     "\n"
-    "The shipped data/chessdat.dat was made from the source folder with\n"
-    "  build/varnokin-tune --weights data --prior 200 --blend 0 --out chessdat.dat \\\n"
-    "      ../shared/data/tuning/positions.tsv\n"
-    "(data/chessdat.md tells the data, the errors before and after and the match).\n";
+    "The shipped data/chessdat.dat holds hand-chosen tables. The fits measured against them\n"
+    "in games (data/chessdat.md: the data, the errors before and after, the matches) are\n"
+    "repeated from the source folder with, for the one that came closest,\n"
+    "  build/varnokin-tune --weights data --blend 1 --prior 300 --smooth 3000 \\\n"
+    "      --out fitted.dat ../shared/data/tuning/positions.tsv\n"
+    "and the other lines of the table there with their options.\n";
 
 const char* const TABLE_NAMES[6] = {"pawn", "rook", "knight", "bishop", "queen", "king"};
 
@@ -158,7 +163,15 @@ int main(int argc, char** argv) {
         }
     }
     if (data_file.empty()) return usage_error("no positions file");
-    if (!weights_folder.empty() && weights_folder.back() != '/') weights_folder += '/';
+    // --weights names a folder holding chessdat.dat, or a weights file of any name.
+    std::string weights_file;
+    if (std::filesystem::is_regular_file(weights_folder)) {
+        weights_file = weights_folder;
+        weights_folder = shipped_data_folder();
+    } else {
+        if (!weights_folder.empty() && weights_folder.back() != '/') weights_folder += '/';
+        weights_file = weights_folder + "chessdat.dat";
+    }
 
     std::ifstream in(data_file, std::ios::binary);
     if (!in) return usage_error(("cannot read " + data_file).c_str());
@@ -172,6 +185,12 @@ int main(int argc, char** argv) {
     }
     set_work_path(weights_folder);
     init_eval();  // ends the program with its message when the weights file is missing
+    if (weights_file != weights_folder + "chessdat.dat") {
+        std::ifstream wf(weights_file, std::ios::binary);
+        std::stringstream wtext;
+        wtext << wf.rdbuf();
+        if (!wf || !load_weights_text(wtext.str())) return usage_error("unreadable --weights file");
+    }
     const WeightTables start = current_weights();
 
     std::vector<int32_t> fit;
@@ -184,7 +203,7 @@ int main(int argc, char** argv) {
     const int32_t games = positions.empty() ? 0 : positions.back().game + 1;
     out_printf("%zu positions of %d games from %s: %zu fitted, %zu held out (every %d-th game)\n",
                positions.size(), games, data_file.c_str(), fit.size(), held.size(), every);
-    out_printf("starting weights: %schessdat.dat\n", weights_folder.c_str());
+    out_printf("starting weights: %s\n", weights_file.c_str());
     out_flush();
 
     std::vector<double> results;
@@ -240,7 +259,7 @@ int main(int argc, char** argv) {
         std::memcpy(w.v[t], fitted.weights.v[t], sizeof w.v[t]);
         measure(std::string("only the ") + TABLE_NAMES[t] + " table fitted", w);
     }
-    measure("after (all six fitted)", fitted.weights);
+    measure("after (every fitted table)", fitted.weights);
     set_weights(fitted.weights);
 
     out_printf("\n%-34s %12s %12s", "mean squared error vs results", "fitted", "held out");

@@ -59,13 +59,14 @@ test: deps format-check build sanitize
 	@sh tests/bench_signature.sh $(BUILD)/varnokin-bench $(CURDIR)
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
-# The shipped opening book, rebuilt from the opening lines of the shared data (data/book.md).
+# The shipped opening book, rebuilt from the opening lines of the shared data and the engine's
+# analysis (data/book.md); the analysis is kept in the build folder for the next rebuild.
 OPENINGS ?= $(CURDIR)/../shared/data/openings
 .PHONY: book
 book: deps
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) --target varnokin-makebook -j $(JOBS)
-	@$(BUILD)/varnokin-makebook $(OPENINGS)/openings_uci.tsv data
+	@$(BUILD)/varnokin-makebook $(OPENINGS)/openings_uci.tsv data --cache $(BUILD)/book-analysis.tsv
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -44,20 +44,6 @@ bool playable_fields(const Move& m) {
            m.ep >= -1 && m.ep <= 1 && (promo == 0 || (promo >= ROOK && promo <= QUEEN));
 }
 
-// An option as the book keeps it: the seven move fields and the weight, nothing else.
-Move book_option(const Move& m, int32_t weight) {
-    Move opt = {};
-    opt.fx = m.fx;
-    opt.fy = m.fy;
-    opt.tx = m.tx;
-    opt.ty = m.ty;
-    opt.castle = m.castle;
-    opt.ep = m.ep;
-    opt.promotion = m.promotion;
-    opt.score = weight;
-    return opt;
-}
-
 // Castling is written as fixed text, so its squares follow from the side to move.
 void set_castle_squares(Move& m, bool white) {
     m.fx = 4;
@@ -66,35 +52,16 @@ void set_castle_squares(Move& m, bool white) {
     m.ty = m.fy;
 }
 
+// Equal texts have the same side to move, so the side needs no test of its own; texts of
+// other lengths are passed over without reading them, which keeps a large book quick.
 const BookEntry* find_entry(const Book& book, const std::string& fen) {
-    const bool white = white_to_move(fen);
-    for (const BookEntry& e : book.entries) {
-        if (white_to_move(e.fen) != white) continue;
+    for (const BookEntry& e : book.entries)
         if (e.fen == fen) return &e;
-    }
     return nullptr;
 }
 
 std::string position_fen(const Board& bd, int side, const int32_t castle[4], const Move* last) {
     return board_to_fen(bd, side, castle[0], castle[1], castle[2], castle[3], last);
-}
-
-// The keys a position is looked up by: its FEN text, and after a double step that no pawn can
-// take en passant also the text without the square, the one the same position has when it is
-// reached by another move order (1. d4 e6 2. c4 d5 and 1. d4 d5 2. c4 e6). The exact text
-// comes first, so books that keep the square after every double step still match.
-std::vector<std::string> position_keys(const Board& bd, int side, const int32_t castle[4],
-                                       const Move* last) {
-    std::vector<std::string> keys{position_fen(bd, side, castle, last)};
-    const std::string& fen = keys[0];
-    if (last == nullptr || fen.size() < 2 || fen.compare(fen.size() - 2, 2, " -") == 0) return keys;
-    Board work = bd;
-    const int base = side == WHITE ? 0 : 2;
-    const int n = gen_moves(work, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
-    for (int i = 0; i < n; i++)
-        if (move_list[BOOK_PLY].moves[i].ep != 0) return keys;
-    keys.push_back(position_fen(bd, side, castle, nullptr));
-    return keys;
 }
 
 template <typename BookT>
@@ -284,7 +251,7 @@ bool replay_game(int loser, int64_t limit, Book& book, int mode, FenIndex* index
         // A slot without a playable move ends the replay (a game set up from a position).
         if (!playable_fields(m)) break;
         if (mode == 1 || side != loser) {
-            const std::vector<std::string> keys = position_keys(bd, side, castle, last);
+            const std::vector<std::string> keys = book_position_keys(bd, side, castle, last);
             BookEntry* entry = find_position(book, keys, index);
             if (entry != nullptr) {
                 int count = 0;
@@ -531,6 +498,38 @@ std::string short_move_text(const Board& bd, const Move& m) {
     return text;
 }
 
+// The keys a position is looked up by: its FEN text, and after a double step that no pawn can
+// take en passant also the text without the square, the one the same position has when it is
+// reached by another move order (1. d4 e6 2. c4 d5 and 1. d4 d5 2. c4 e6). The exact text
+// comes first, so books that keep the square after every double step still match.
+std::vector<std::string> book_position_keys(const Board& bd, int side, const int32_t castle[4],
+                                            const Move* last) {
+    std::vector<std::string> keys{position_fen(bd, side, castle, last)};
+    const std::string& fen = keys[0];
+    if (last == nullptr || fen.size() < 2 || fen.compare(fen.size() - 2, 2, " -") == 0) return keys;
+    Board work = bd;
+    const int base = side == WHITE ? 0 : 2;
+    const int n = gen_moves(work, side, castle[base], castle[base + 1], last, 1, BOOK_PLY);
+    for (int i = 0; i < n; i++)
+        if (move_list[BOOK_PLY].moves[i].ep != 0) return keys;
+    keys.push_back(position_fen(bd, side, castle, nullptr));
+    return keys;
+}
+
+// An option as the book keeps it: the seven move fields and the weight, nothing else.
+Move book_option(const Move& m, int32_t weight) {
+    Move opt = {};
+    opt.fx = m.fx;
+    opt.fy = m.fy;
+    opt.tx = m.tx;
+    opt.ty = m.ty;
+    opt.castle = m.castle;
+    opt.ep = m.ep;
+    opt.promotion = m.promotion;
+    opt.score = weight;
+    return opt;
+}
+
 std::string book_file_name() {
     return paths.work_path + "/" + "book.dat";
 }
@@ -617,7 +616,7 @@ void free_openings(Book& book) {
 std::optional<Move> check_opening(const Board& bd, int side, const int32_t castle[4],
                                   const Move* last, const Book& book) {
     if (book.entries.empty()) return std::nullopt;
-    const BookEntry* e = find_position(book, position_keys(bd, side, castle, last), nullptr);
+    const BookEntry* e = find_position(book, book_position_keys(bd, side, castle, last), nullptr);
     if (e == nullptr || e->moves.empty()) return std::nullopt;
     int64_t sum = 0;
     for (const Move& m : e->moves) sum += m.score;
@@ -673,7 +672,7 @@ std::optional<Move> check_opening(const Board& bd, int side, const int32_t castl
 int book_move_status(const Board& bd, int side, const int32_t castle[4], const Move* last,
                      const Move* mv, const Book& book) {
     if (book.entries.empty() || mv == nullptr) return 0;
-    const BookEntry* e = find_position(book, position_keys(bd, side, castle, last), nullptr);
+    const BookEntry* e = find_position(book, book_position_keys(bd, side, castle, last), nullptr);
     if (e == nullptr) return 0;
     for (const Move& opt : e->moves)
         if (moves_equal(&opt, &*mv)) return opt.score > 0 ? 1 : -1;

@@ -24,6 +24,9 @@ struct Book {
     std::vector<BookEntry> entries;
 };
 
+// An option as the book keeps it: the seven move fields and the weight, nothing else.
+Move book_option(const Move& m, int32_t weight);
+
 // The book file: paths.work_path, "/" and "book.dat".
 std::string book_file_name();
 
@@ -46,6 +49,12 @@ void free_openings(Book& book);
 // A book move for the position, chosen at random by weight; its score field is its percentage.
 std::optional<Move> check_opening(const Board& bd, int side, const int32_t castle[4],
                                   const Move* last, const Book& book);
+
+// The texts a position is looked up by, in order: its FEN text, and after a double step that no
+// pawn can take en passant also the text without the square, which the same position has when
+// reached by another move order. The shipped book keeps each position under the last.
+std::vector<std::string> book_position_keys(const Board& bd, int side, const int32_t castle[4],
+                                            const Move* last);
 
 // 1: `mv` is an option of the position with a weight above 0; -1: an option with weight 0 or
 // less; 0: no book, position not in it, no options, no move given, or not an option.

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "board/rules.h"
@@ -899,7 +902,7 @@ TEST(ShippedBook, EntriesAreTheProgramsTextsAndMovesAreLegal) {
 }
 
 // The computer opens only with main first moves and, playing both sides from the book,
-// stays in it for at least six moves each in nearly every game.
+// stays in it for at least eight moves each in every game.
 TEST(ShippedBook, PlaysMainFirstMovesAndDeepLines) {
     ShippedBook shipped;
     const BookEntry& start = shipped.book.entries.at(0);
@@ -926,11 +929,7 @@ TEST(ShippedBook, PlaysMainFirstMovesAndDeepLines) {
         for (;;) {
             std::optional<Move> m = check_opening(bd, side, castle, last, shipped.book);
             if (!m) break;
-            const int32_t kind = std::abs(bd.squares[m->fy * 8 + m->fx]);
-            const int base = side == WHITE ? 0 : 2, row = side == WHITE ? 7 : 0;
-            if (m->castle != 0 || kind == KING) castle[base] = castle[base + 1] = 0;
-            if (kind == ROOK && m->fy == row && m->fx == 0) castle[base + 1] = 0;
-            if (kind == ROOK && m->fy == row && m->fx == 7) castle[base] = 0;
+            update_castling_rights(castle, *m, side);
             if (ply < 2) opening += std::to_string(m->fx * 8 + m->tx) + " ";
             make_move(bd, *m, side);
             previous = *m;
@@ -938,13 +937,145 @@ TEST(ShippedBook, PlaysMainFirstMovesAndDeepLines) {
             side = 3 - side;
             ply++;
         }
-        if (ply >= 12) deep++;
+        if (ply >= 16) deep++;
         if (std::find(openings.begin(), openings.end(), opening) == openings.end())
             openings.push_back(opening);
     }
-    EXPECT_GE(deep, games * 95 / 100);
+    EXPECT_EQ(deep, games);
     // Varied: several first-move pairs come up.
     EXPECT_GE(openings.size(), 6u);
+}
+
+// Plays coordinate moves from the initial position with the game's rules; the board, the side
+// to move, the castling rights and the last move after them.
+struct Replayed {
+    Board bd = reset_board();
+    int side = WHITE;
+    int32_t castle[4] = {1, 1, 1, 1};
+    Move last = NO_MOVE;
+    explicit Replayed(const std::vector<const char*>& moves) {
+        for (const char* text : moves) play(text);
+    }
+    void play(const char* text) {
+        last = game_move(bd, text);
+        make_move(bd, last, side);
+        update_castling_rights(castle, last, side);
+        side = 3 - side;
+    }
+};
+
+// The replies the book once had no answer to, the opponents' irregular first moves and a
+// transposition through a double step all find a book move.
+TEST(ShippedBook, AnswersTheRepliesOpponentsPlay) {
+    ShippedBook shipped;
+    const std::vector<std::vector<const char*>> lines = {
+        {"e2e4", "d7d5"},
+        {"e2e4", "g8f6"},
+        {"e2e4", "g7g6"},
+        {"e2e4", "b8c6"},
+        {"d2d4", "f7f5"},
+        {"d2d4", "d7d6"},
+        {"d2d4", "g7g6"},
+        {"d2d4", "c7c5"},
+        {"d2d4", "c7c6"},
+        {"e2e4", "e7e5", "g1f3", "d7d6"},
+        {"g2g3"},
+        {"b2b3"},
+        {"f2f4"},
+        {"b1c3"},
+        {"e2e3"},
+        {"d2d3"},
+        {"b2b4"},
+        {"e2e4", "e7e5", "b1c3"},
+        {"e2e4", "e7e5", "f1c4"},
+        {"e2e4", "e7e5", "f2f4"},
+        {"e2e4", "e7e5", "d2d4"},
+        {"d2d4", "g8f6", "c1f4"},
+        {"d2d4", "g8f6", "c1g5"},
+        {"d2d4", "g8f6", "e2e3"},
+        {"d2d4", "d7d5", "c1f4"},
+        {"d2d4", "d7d5", "c1g5"},
+        {"d2d4", "d7d5", "e2e3"},
+        {"d2d4", "e7e6", "c2c4", "d7d5"},
+        {"c2c4", "e7e6", "d2d4", "d7d5"},
+    };
+    for (const auto& line : lines) {
+        Replayed r(line);
+        std::string text;
+        for (const char* m : line) text += std::string(m) + " ";
+        EXPECT_TRUE(check_opening(r.bd, r.side, r.castle, &r.last, shipped.book).has_value())
+            << text;
+    }
+}
+
+// Games that other engines played from their own books (tests/fixtures/book): the book has a
+// move in nine of ten of their positions of the first ten half-moves, and a game stays in it
+// for eight half-moves on average.
+TEST(ShippedBook, AnswersTheOpeningsOtherEnginesPlay) {
+    ShippedBook shipped;
+    std::unordered_map<std::string, const BookEntry*> by_text;
+    for (const BookEntry& e : shipped.book.entries) by_text.emplace(e.fen, &e);
+    std::ifstream games(std::string(VARNOKIN_SOURCE_DIR) + "/tests/fixtures/book/engine_games.txt");
+    std::string row;
+    long count = 0, positions = 0, answered = 0, in_book = 0;
+    while (std::getline(games, row)) {
+        std::istringstream words(row);
+        std::vector<std::string> moves;
+        for (std::string w; words >> w;) moves.push_back(w);
+        count++;
+        Replayed r({});
+        bool still = true;
+        for (size_t i = 0; i < moves.size(); i++) {
+            // Looked up in the entry the program would find, by the program's own lookup.
+            Book found;
+            for (const std::string& key :
+                 book_position_keys(r.bd, r.side, r.castle, i > 0 ? &r.last : nullptr)) {
+                auto it = by_text.find(key);
+                if (it != by_text.end() && found.entries.empty())
+                    found.entries.push_back(*it->second);
+            }
+            const bool has =
+                !found.entries.empty() &&
+                check_opening(r.bd, r.side, r.castle, i > 0 ? &r.last : nullptr, found).has_value();
+            if (i < 10) {
+                positions++;
+                answered += has;
+            }
+            still = still && has;
+            in_book += still;
+            r.play(moves[i].c_str());
+        }
+    }
+    ASSERT_EQ(count, 400);
+    EXPECT_GE(answered * 10, positions * 9) << answered << " of " << positions;
+    EXPECT_GE(in_book, count * 8) << in_book;
+}
+
+// Every entry has a move to play, and none carries an en-passant square no pawn can use, so
+// that one entry serves every move order.
+TEST(ShippedBook, EveryEntryPlaysAMoveUnderTheTextEveryMoveOrderFinds) {
+    ShippedBook shipped;
+    std::set<std::string> texts;
+    for (const BookEntry& e : shipped.book.entries) {
+        SCOPED_TRACE(e.fen);
+        EXPECT_TRUE(texts.insert(e.fen).second);
+        bool plays = false;
+        for (const Move& m : e.moves) plays = plays || m.score > 0;
+        EXPECT_TRUE(plays);
+        const std::string ep = e.fen.substr(e.fen.rfind(' ') + 1);
+        if (ep == "-") continue;
+        std::istringstream fields(e.fen);
+        std::string placement, side_text, rights;
+        fields >> placement >> side_text >> rights;
+        const int side = side_text == "w" ? WHITE : BLACK;
+        Board bd = get_board_fen(placement.c_str());
+        Move last = NO_MOVE;
+        last.fx = last.tx = ep[0] - 'a';
+        last.fy = side == BLACK ? 6 : 1;
+        last.ty = side == BLACK ? 4 : 3;
+        const int32_t castle[4] = {0, 0, 0, 0};
+        EXPECT_EQ(book_position_keys(bd, side, castle, &last).size(), 1u);
+    }
 }
 
 }  // namespace

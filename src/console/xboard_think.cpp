@@ -171,21 +171,49 @@ bool ponder_due() {
            current_half_move() + 1 < HISTORY_SIZE;
 }
 
+// The game's state around a guessed move: what the guess's announcements (a draw, a mate)
+// change is put back with the move.
+struct BeforeGuess {
+    int32_t computer_side, computer_may_move, learning_on, automoves, timer_on;
+};
+
+BeforeGuess before_guess() {
+    return {game.computer_side, game.computer_may_move, game.learning_on, game.automoves,
+            game.timer_on};
+}
+
+void take_back_guess(const BeforeGuess& b) {
+    take_back_moves(1);
+    game.computer_side = b.computer_side;
+    game.computer_may_move = b.computer_may_move;
+    game.learning_on = b.learning_on;
+    game.automoves = b.automoves;
+    game.timer_on = b.timer_on;
+    rebuild_working_board();
+}
+
 // Plays the expected reply and thinks on it as on the engine's move; a miss takes it back.
 void ponder() {
     std::string text = move_coord_text(xboard.expected);
     xboard.expected.fx = -1;
+    const BeforeGuess before = before_guess();
     bool played = false;
     {
         ConsoleDiversion nowhere;  // the move's own messages are no protocol lines
+        game.learning_on = 0;      // a guess that ends the game is not learned from
         played = engine_move(text);
     }
-    if (!played) return;
-    bool thinks = begin_turn();
-    if (!thinks || game.game_status == STATUS_MATED || game.game_status == STATUS_STALEMATE) {
-        take_back_moves(1);
+    if (!played) {
+        game.learning_on = before.learning_on;
         return;
     }
+    bool thinks = begin_turn();
+    if (!thinks || game.game_status == STATUS_MATED || game.game_status == STATUS_STALEMATE) {
+        // The guess ends the game: the real move will say so when it comes.
+        take_back_guess(before);
+        return;
+    }
+    game.learning_on = before.learning_on;
     xboard.pondering = 1;
     xboard.ponder_hit = 0;
     xboard.ponder_move = text;
@@ -194,7 +222,7 @@ void ponder() {
     bool hit = xboard.ponder_hit;
     xboard.pondering = 0;
     xboard.ponder_hit = 0;
-    if (!hit && current_half_move() == half) take_back_moves(1);
+    if (!hit && current_half_move() == half) take_back_guess(before);
 }
 
 }  // namespace

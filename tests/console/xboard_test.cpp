@@ -712,6 +712,28 @@ TEST(XboardThinking, PonderingKeepsAHitAndAbandonsAMiss) {
     }
 }
 
+TEST(XboardThinking, AGuessThatEndsTheGameIsTakenBackWithWhatItChanged) {
+    Engine e;
+    for (const char* l : {"xboard", "protover 2", "new", "force", "hard", "st 1"}) e.say(l);
+    e.say("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1");
+    ASSERT_EQ(e.say("go"), "move a8b8\n");  // the only move
+    // The expected reply mates: the guess is played, found to end the game, and taken back.
+    Move mate{};
+    mate.fx = 7;
+    mate.fy = 7;
+    mate.tx = 7;
+    mate.ty = 0;
+    xboard.expected = mate;
+    std::string before = fen_now();
+    size_t from = e.err.size();
+    EXPECT_TRUE(engine_idle());
+    EXPECT_EQ(e.err.substr(from), "");
+    EXPECT_EQ(fen_now(), before);
+    EXPECT_EQ(game.computer_side, BLACK);
+    EXPECT_EQ(game.computer_may_move, 1);
+    EXPECT_EQ(e.say("usermove h1h8"), "\n1-0 {White mates}\n");
+}
+
 TEST(XboardThinking, SetboardStartsNoSearch) {
     Engine e;
     for (const char* l : {"xboard", "protover 2", "new"}) e.say(l);

@@ -42,27 +42,6 @@ bool parse_int(const std::string& s, int32_t& out) {
     return true;
 }
 
-// Eight ranks of eight squares, as the FEN reader would otherwise take any text.
-bool placement_shape_ok(const std::string& placement) {
-    int ranks = 1;
-    int files = 0;
-    for (char c : placement) {
-        if (c == '/') {
-            if (files != 8) return false;
-            ranks++;
-            files = 0;
-        } else if (c >= '1' && c <= '8') {
-            files += c - '0';
-        } else if (piece_of_letter(c) != 0) {
-            files++;
-        } else {
-            return false;
-        }
-        if (files > 8) return false;
-    }
-    return ranks == 8 && files == 8;
-}
-
 double sigmoid_slope(double k) {
     return k * std::log(10.0) / 400.0;
 }
@@ -386,7 +365,7 @@ bool read_tune_positions(const std::string& text, std::vector<TunePosition>& out
             }
         }
         std::string reason = "not a position, result and score";
-        if (ok && !placement_shape_ok(fen[0])) {
+        if (ok && !placement_well_formed(fen[0])) {
             ok = false;
             reason = "not a placement of eight ranks of eight squares";
         }

@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "console/computer.h"
 #include "console/game.h"
+#include "console/settings.h"
 #include "eval/eval.h"
 #include "eval/squares.h"
 #include "files/annotate.h"
@@ -77,9 +78,9 @@ static void print_history_move(int index) {
 void moves_command() {
     int32_t s = 0, f = 0;
     con_write("\nStart at - ");
-    if (!read_int(s)) return;
+    if (!ask_setting(s)) return;
     con_write("\nFinish at - ");
-    if (!read_int(f)) return;
+    if (!ask_setting(f)) return;
     auto limit = [&] {
         if (s < 1) s = 1;
         if (s > game.move_number) s = game.move_number;
@@ -89,7 +90,7 @@ void moves_command() {
     while (f < s) {
         con_write("Illegal Entry");
         con_write("\nFinish at - ");
-        if (!read_int(f)) return;
+        if (!ask_setting(f)) return;
         limit();
     }
     for (int i = s; i <= f; i++) {

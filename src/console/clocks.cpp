@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "console/game.h"
+#include "console/settings.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/platform.h"
@@ -76,9 +77,13 @@ void set_command() {
         if (c == 'W') side = WHITE;
         if (c == 'B') side = BLACK;
     }
+    // The value is the next line when nothing else stands on the side's line.
+    int c = input_getc();
+    while (c == ' ' || c == '\t' || c == '\r') c = input_getc();
+    if (c != '\n') input_ungetc(c);
     con_write("New Clock Value - ");
     int32_t value = 0;
-    if (!read_int(value)) return;
+    if (!ask_setting(value)) return;
     clock_of(side) = value;
     con_write("New Clock Value Set!\n");
 }

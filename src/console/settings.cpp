@@ -7,8 +7,9 @@
 #include "io/input.h"
 #include "io/platform.h"
 
-// Reads the answer to a numeric prompt; a clamped answer is reported with its note. A
-// non-number leaves the setting as it was.
+// Reads the answer to a numeric prompt; a clamped answer is reported with its note. An empty
+// line or a non-number leaves the setting as it was, with a note, and a move or command typed
+// there goes to the command loop.
 struct Clamp {
     int32_t lo;
     int32_t hi;
@@ -17,9 +18,15 @@ struct Clamp {
     const char* high_note;
 };
 
+bool ask_setting(int32_t& v) {
+    if (read_number_line(v)) return true;
+    con_write("    (Unchanged)");
+    return false;
+}
+
 static void ask_number(int32_t& field, const Clamp& c) {
     int32_t v = 0;
-    if (!read_int(v)) return;
+    if (!ask_setting(v)) return;
     if (v > c.hi) {
         v = c.hi;
         con_write(c.high_note);
@@ -41,7 +48,7 @@ void hash_command() {
     con_write("    Set Hash Table Size (0-16)");
     con_printf(" [%d] :- ", game.hash_size);
     int32_t v = 0;
-    if (!read_int(v)) return;
+    if (!ask_setting(v)) return;
     if (v > 16) {
         v = 16;
         con_write("    (Set at 16)");
@@ -101,7 +108,7 @@ void depth_command(const std::string& line) {
 void auto_command() {
     con_write("How Many Automoves? - ");
     int32_t v = 0;
-    if (!read_int(v)) return;
+    if (!ask_setting(v)) return;
     // A negative count would leave the loop neither reading nor moving.
     game.automoves = v < 0 ? 0 : v;
     game.saved_auto_move = game.auto_move;

@@ -2,7 +2,12 @@
 // limit, automatic moves and the toggles.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// The answer to a setting's numeric prompt; false, with a note, when none was given (a move or
+// command typed instead is left for the command loop).
+bool ask_setting(int32_t& value);
 
 void skill_command();
 void hash_command();

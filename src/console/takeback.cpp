@@ -5,6 +5,7 @@
 #include "board/display.h"
 #include "board/rules.h"
 #include "console/game.h"
+#include "console/settings.h"
 #include "io/console.h"
 #include "io/input.h"
 
@@ -63,7 +64,7 @@ void goto_command() {
     if (!may_take_back()) return;
     con_write("\nGoto Which Move? - ");
     int32_t n = 0;
-    if (!read_int(n)) return;
+    if (!ask_setting(n)) return;
     if (n < 1 || n > game.move_number) {
         con_write("Illegal Entry");
         return;

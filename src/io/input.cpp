@@ -93,6 +93,10 @@ void input_hold_line(const std::string& line) {
     source.held += '\n';
 }
 
+void input_unread_line(const std::string& line) {
+    source.held.insert(source.held_pos, line + '\n');
+}
+
 void input_ungetc(int c) {
     if (c >= 0) source.pushed.push_back(c);
 }
@@ -126,6 +130,33 @@ bool read_int(int32_t& value) {
     }
     input_ungetc(c);
     if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool read_number_line(int32_t& value) {
+    std::string line;
+    if (!read_line(line)) throw InputEnded();
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    const size_t start = i;
+    if (i < line.size() && (line[i] == '-' || line[i] == '+')) i++;
+    const size_t digits = i;
+    int64_t v = 0;
+    while (i < line.size() && isdigit(static_cast<unsigned char>(line[i]))) {
+        if (v < 10000000000LL) v = v * 10 + (line[i] - '0');
+        i++;
+    }
+    const bool ends = i == line.size() || line[i] == ' ' || line[i] == '\t';
+    if (i == digits || !ends) {
+        if (start < line.size()) input_unread_line(line);
+        return false;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+    if (i < line.size()) input_unread_line(line.substr(i));
+    if (line[start] == '-') v = -v;
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
     value = static_cast<int32_t>(v);

@@ -24,6 +24,13 @@ bool read_line(std::string& line);
 // false is returned with `value` unchanged. Throws InputEnded at the end of the input.
 bool read_int(int32_t& value);
 
+// The answer to a numeric prompt: the next line, which must begin with a number (blanks and
+// a sign allowed). What follows the number after a blank is kept for the next read. An empty
+// line, or one that does not begin with a number, gives false with `value` unchanged; such a
+// line that is not empty is kept for the command loop, so a move or command typed at the
+// prompt is not lost. Throws InputEnded at the end of the input.
+bool read_number_line(int32_t& value);
+
 // "%c": the next character, whatever it is. Throws InputEnded at the end of the input.
 int read_char();
 
@@ -45,6 +52,9 @@ bool read_fresh_line(std::string& line);
 // A line read during a search that is to be answered after it: the next reads take the held
 // lines first, in the order they were held.
 void input_hold_line(const std::string& line);
+
+// A line given back to the reader: the next read takes it first, before any held line.
+void input_unread_line(const std::string& line);
 
 // Held lines are still to be read.
 bool input_has_held();

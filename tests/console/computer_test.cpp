@@ -87,9 +87,9 @@ TEST(Computer, HintSearchesOneIterationAndPlaysNothing) {
 TEST(Computer, AutoPlaysThatManyMovesThenRestoresTheAutomaticMove) {
     SessionResult r = session({"auto", "3", "dfen", "cmove"});
     EXPECT_EQ(count_of(r.err, "Thinking "), 3u);
-    EXPECT_TRUE(in_order(
-        r.err, {"How Many Automoves? - ", "\n[1]W:>Thinking ", "\n[1]B:>Thinking ",
-                "\n[2]W:>Thinking ", "\n[2]B:>\n[2]B:>FEN is: ", "Computer Automatic Move ON"}));
+    EXPECT_TRUE(
+        in_order(r.err, {"How Many Automoves? - ", "\n[1]W:>Thinking ", "\n[1]B:>Thinking ",
+                         "\n[2]W:>Thinking ", "\n[2]B:>FEN is: ", "Computer Automatic Move ON"}));
     expect_every_move_legal("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
 }
 

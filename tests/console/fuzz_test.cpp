@@ -13,6 +13,7 @@
 #include "console/game.h"
 #include "expect.h"
 #include "io/platform.h"
+#include "search/search.h"
 #include "session.h"
 #include "transcript.h"
 
@@ -20,6 +21,41 @@ namespace {
 
 int no_shell(const char*) {
     return 0;
+}
+
+// The minimum depth is always searched in full, whatever the time limit, so a search under a
+// deep search or quiescence depth may run for minutes. A session's searches are held to this
+// quiescence depth (the prompt still takes and shows what was typed), read when the search
+// starts its clock; and a session that spends this many nodes, counted at the search's poll for
+// a stop (every 1024 nodes from its second iteration on), is ended there, which is no finding:
+// the game it leaves must still be playable.
+constexpr int32_t QUIESCENCE_CAP = 4;
+constexpr int64_t SESSION_NODES = 4000000;
+
+struct SessionBudget {};
+
+struct NodeCount {
+    int64_t spent = 0;  // nodes of the searches already over
+    int64_t seen = 0;   // the running search's count at the last poll
+};
+NodeCount session_nodes;
+
+bool spend_nodes() {
+    int64_t now = search.nodes_before + search.nodes;
+    if (now < session_nodes.seen) session_nodes.spent += session_nodes.seen;
+    session_nodes.seen = now;
+    if (session_nodes.spent + session_nodes.seen > SESSION_NODES) throw SessionBudget{};
+    return false;
+}
+
+int64_t (*real_cpu_microseconds)();
+
+int64_t capped_cpu_microseconds() {
+    if (search.nodes == 0) {  // a search starting
+        int32_t& q = search.ctx[0].quiesce_base;
+        q = std::min(q, QUIESCENCE_CAP);
+    }
+    return real_cpu_microseconds();
 }
 
 // Words and answers the loop knows, so that the random lines reach deep into the commands.
@@ -164,6 +200,8 @@ void expect_playable() {
 TEST(Fuzz, RandomInputNeverBreaksTheGame) {
     WorkFolder work;
     platform.shell = no_shell;
+    real_cpu_microseconds = platform.cpu_microseconds;
+    platform.cpu_microseconds = capped_cpu_microseconds;
     std::mt19937 rng(20261220);
     for (int session = 0; session < 24; session++) {
         std::string input = "cmove\n";
@@ -171,8 +209,16 @@ TEST(Fuzz, RandomInputNeverBreaksTheGame) {
         for (int i = 0; i < lines; i++) input += random_line(rng) + "\n";
         // Now and then the input stops in the middle of a line or a prompt.
         if (session % 3 == 0) input += "goto\n3";
-        SessionResult r = run_in_process({}, input, work.path);
-        EXPECT_EQ(r.status, 1) << "session " << session;
+        session_nodes = NodeCount();
+        search_hooks = SearchHooks{};
+        search_hooks.stop_now = spend_nodes;
+        SessionResult r{"", "", 1};
+        try {
+            r = run_in_process({}, input, work.path);
+            EXPECT_EQ(r.status, 1) << "session " << session;
+        } catch (const SessionBudget&) {
+            r.err = "(ended when its search nodes were spent)";
+        }
         expect_playable();
         if (HasFailure()) {
             ADD_FAILURE() << "session " << session << " ended:\n"
@@ -180,6 +226,7 @@ TEST(Fuzz, RandomInputNeverBreaksTheGame) {
             break;
         }
     }
+    search_hooks = SearchHooks{};
     platform_reset();
 }
 

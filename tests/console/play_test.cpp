@@ -174,7 +174,8 @@ TEST(Play, RetakeUndoAndGoto) {
          "\n[3]W:>\nGoto Which Move? - \n(W)hite or (B)lack? Illegal Entry",
          "\nGoto Which Move? - \n(W)hite or (B)lack? \nCurrent Position\n", "\n[1]B:>",
          "FEN is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\n",
-         "\n[1]B:>\nGoto Which Move? - \n[1]B:>FEN is: "}));
+         "\n[1]B:>\nGoto Which Move? -     (Unchanged)\n[1]B:>    Unknown Command!\n\n[1]B:>FEN "
+         "is: "}));
     // With the timer on every take-back is refused.
     err = play({"e2e4", "timer", "r", "goto", "undo"});
     EXPECT_EQ(count_of(err, "This option is disabled in TIMER mode!\n"), 3u) << err;
@@ -196,7 +197,7 @@ TEST(Play, MovesOverARange) {
                                "\n 3.   F1 - B5       .......\n",
                                "\nStart at - \nFinish at - Illegal Entry\nFinish at - Illegal "
                                "Entry\nFinish at - \n 3.   F1 - B5       .......\n",
-                               "\n[3]B:>\nStart at - \n[3]B:>"}));
+                               "\n[3]B:>\nStart at -     (Unchanged)\n[3]B:>"}));
 }
 
 TEST(Play, LongLinesAndIgnoredLines) {

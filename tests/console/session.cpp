@@ -27,11 +27,18 @@ SessionResult run_in_process(const std::vector<std::string>& args, const std::st
     argv.push_back(nullptr);
 
     SessionResult r{"", "", 0};
+    // A test's platform hook may end the session by throwing: the streams and the environment
+    // are given back all the same.
+    struct Restore {
+        const char* (*env)(const char*);
+        ~Restore() {
+            console_capture(nullptr, nullptr);
+            console_reset();
+            platform.get_env = env;
+        }
+    } restore{saved_env};
     console_capture(&r.err, &r.out);
     input_from_string(input);
     r.status = varnokin_main(static_cast<int>(argv_text.size()), argv.data());
-    console_capture(nullptr, nullptr);
-    console_reset();
-    platform.get_env = saved_env;
     return r;
 }

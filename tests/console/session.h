@@ -13,6 +13,7 @@ struct SessionResult {
 };
 
 // Runs varnokin_main with the arguments and typed input, VARNOKIN_PATH reading `work_path`.
-// The platform's other hooks are left as the test set them.
+// The platform's other hooks are left as the test set them; an exception thrown by one of them
+// ends the session and passes on, with the console and environment restored.
 SessionResult run_in_process(const std::vector<std::string>& args, const std::string& input,
                              const std::string& work_path);

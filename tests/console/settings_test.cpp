@@ -20,11 +20,14 @@ TEST(Settings, SkillOfTheSideToMove) {
     std::string err = play({"skill", "20", "skill", "0", "skill", "x", "e2e4", "skill", "5",
                             "skill", "x", "e7e5", "skill", "x"});
     EXPECT_TRUE(in_order(
-        err, {"\n[1]W:>    New Skill Level [12] :-     (Set at 12)\n[1]W:>",
-              "\n[1]W:>    New Skill Level [12] :-     (Set at 1)\n[1]W:>",
-              "\n[1]W:>    New Skill Level [1] :- \n[1]W:>\n[1]B:>",
-              "    New Skill Level [12] :- \n[1]B:>", "    New Skill Level [5] :- \n[1]B:>\n[2]W:>",
-              "    New Skill Level [1] :- \n[2]W:>"}));
+        err, {"\n[1]W:>    New Skill Level [12] :-     (Set at 12)",
+              "\n[1]W:>    New Skill Level [12] :-     (Set at 1)",
+              "\n[1]W:>    New Skill Level [1] :-     (Unchanged)\n[1]W:>    Unknown Command!\n"
+              "\n[1]W:>\n[1]B:>",
+              "    New Skill Level [12] :- \n[1]B:>",
+              "    New Skill Level [5] :-     (Unchanged)\n[1]B:>    Unknown Command!\n"
+              "\n[1]B:>\n[2]W:>",
+              "    New Skill Level [1] :-     (Unchanged)\n[2]W:>"}));
 }
 
 TEST(Settings, HashLimitQuiescenceAndDepthPrompts) {
@@ -33,19 +36,21 @@ TEST(Settings, HashLimitQuiescenceAndDepthPrompts) {
                             "limit", "7",  "limit", "x",     "qui",   "31", "qui",   "-1",
                             "qui",   "x",  "depth", "41",    "depth", "1",  "depth", "x"});
     EXPECT_TRUE(in_order(
-        err,
-        {"    Set Hash Table Size (0-16) [14] :- \nSize 10 = 1024 kbyte(s)",
-         "    Set Hash Table Size (0-16) [10] :- \nHash Table OFF",
-         "    Set Hash Table Size (0-16) [0] :-     (Set at 16)\nSize 16 = 65536 kbyte(s)",
-         "    Set Hash Table Size (0-16) [16] :-     (Set at 0)\nHash Table OFF",
-         "    Set Hash Table Size (0-16) [0] :- \n[1]W:>",
-         "    Set Time Limit [10] :-     (Set at 12 Hours)",
-         "    Set Time Limit [43200] :-     (Unlimited)",
-         "    Set Time Limit [0] :-     (Unlimited)", "    Set Time Limit [0] :- \n",
-         "    Set Time Limit [7] :- \n[1]W:>", "    New Quiescence Depth [1] :-     (Set at 30)",
-         "    New Quiescence Depth [30] :-     (Set at 0)",
-         "    New Quiescence Depth [0] :- \n[1]W:>", "    New Search Depth [5] :-     (Set at 40)",
-         "    New Search Depth [40] :-     (Set at 2)", "    New Search Depth [2] :- \n"}));
+        err, {"    Set Hash Table Size (0-16) [14] :- \nSize 10 = 1024 kbyte(s)",
+              "    Set Hash Table Size (0-16) [10] :- \nHash Table OFF",
+              "    Set Hash Table Size (0-16) [0] :-     (Set at 16)\nSize 16 = 65536 kbyte(s)",
+              "    Set Hash Table Size (0-16) [16] :-     (Set at 0)\nHash Table OFF",
+              "    Set Hash Table Size (0-16) [0] :-     (Unchanged)\n[1]W:>    Unknown Command!\n",
+              "    Set Time Limit [10] :-     (Set at 12 Hours)",
+              "    Set Time Limit [43200] :-     (Unlimited)",
+              "    Set Time Limit [0] :-     (Unlimited)", "    Set Time Limit [0] :- \n",
+              "    Set Time Limit [7] :-     (Unchanged)\n[1]W:>",
+              "    New Quiescence Depth [1] :-     (Set at 30)",
+              "    New Quiescence Depth [30] :-     (Set at 0)",
+              "    New Quiescence Depth [0] :-     (Unchanged)\n[1]W:>",
+              "    New Search Depth [5] :-     (Set at 40)",
+              "    New Search Depth [40] :-     (Set at 2)",
+              "    New Search Depth [2] :-     (Unchanged)\n"}));
 }
 
 TEST(Settings, DepthWithItsArgument) {
@@ -68,13 +73,12 @@ TEST(Settings, TogglesAndComputerSides) {
     std::string err = play({"cmove", "CMOVE", "death", "death", "book", "BOOK", "learn", "learn",
                             "coff", "auto", "x", "auto", "0", "cmove", "random"});
     EXPECT_TRUE(in_order(
-        err,
-        {"\n[1]W:>Computer Automatic Move ON\n[1]W:>Computer Automatic Move OFF\n[1]W:>",
-         "Fight To The Death ON\n[1]W:>Fight To The Death OFF\n[1]W:>",
-         "Opening Book OFF\n[1]W:>Opening Book ON\n[1]W:>",
-         "Opening Book Learning OFF\n[1]W:>Opening Book Learning ON\n[1]W:>",
-         "Computer Autoplay OFF!\n\n[1]W:>", "How Many Automoves? - \n[1]W:>",
-         "How Many Automoves? - \n[1]W:>\n[1]W:>Computer Automatic Move OFF\n[1]W:>\n[1]W:>"}));
+        err, {"\n[1]W:>Computer Automatic Move ON\n[1]W:>Computer Automatic Move OFF\n[1]W:>",
+              "Fight To The Death ON\n[1]W:>Fight To The Death OFF\n[1]W:>",
+              "Opening Book OFF\n[1]W:>Opening Book ON\n[1]W:>",
+              "Opening Book Learning OFF\n[1]W:>Opening Book Learning ON\n[1]W:>",
+              "Computer Autoplay OFF!\n\n[1]W:>", "How Many Automoves? -     (Unchanged)\n[1]W:>",
+              "How Many Automoves? - \n[1]W:>Computer Automatic Move OFF\n[1]W:>\n[1]W:>"}));
 }
 
 TEST(Settings, MistypedWords) {
@@ -177,9 +181,51 @@ TEST(Settings, ClockCommandsAtThePrompt) {
         err, {"\n[1]W:>TIMER OFF  White: 300s  Black: 300s\n",
               "\n[1]W:>Which Player [W/B]? - New Clock Value - New Clock Value "
               "Set!\n",
-              "\n[1]W:>Which Player [W/B]? - New Clock Value - \n[1]W:>",
+              "\n[1]W:>Which Player [W/B]? - New Clock Value -     (Unchanged)\n[1]W:>",
               "TIMER OFF  White: 300s  Black: 45s\n", "TIMER OFF  White: -20s  Black: 45s\n",
               "\n[1]W:>TIMER ON!\n", "\n[1]W:>TIMER OFF!\n"}));
+}
+
+TEST(Settings, NumericPromptKeepsTheSettingAndTheTypedLine) {
+    // An empty line or a non-number leaves the setting as it was; a move or command typed at
+    // the prompt is then read by the command loop, and so is what follows a number.
+    const std::string start = "FEN is: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n";
+    const std::string after_e4 =
+        "FEN is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\n";
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;  // in this order
+    };
+    const Case cases[] = {
+        {{"skill", "", "skill", "3"},
+         {"New Skill Level [12] :-     (Unchanged)\n[1]W:>    New Skill Level [12] :- "}},
+        {{"hash", "   ", "hash", "big", "hash", "9"},
+         {"(0-16) [14] :-     (Unchanged)\n[1]W:>    Set Hash",
+          "(0-16) [14] :-     (Unchanged)\n[1]W:>    Unknown Command!\n",
+          "(0-16) [14] :- \nSize 9 = 512 kbyte(s)"}},
+        {{"qui", "e2e4", "dfen", "qui", "2"},
+         {"Quiescence Depth [1] :-     (Unchanged)\n[1]W:>\n[1]B:>" + after_e4,
+          "Quiescence Depth [1] :- \n"}},
+        {{"limit", "7 e2e4", "dfen", "limit", "", "auto", "5x", "depth", "3", "depth", "-"},
+         {"Time Limit [10] :- \n[1]W:>\n[1]B:>" + after_e4,
+          "Time Limit [7] :-     (Unchanged)\n[1]B:>How Many Automoves? -     (Unchanged)\n"
+          "[1]B:>    Unknown Command!\n",
+          "Search Depth [5] :- \n[1]B:>    New Search Depth [3] :-     (Unchanged)\n"}},
+        {{"depth", "99", "depth", "  +1  ", "depth", "", "qui", "-7 dfen"},
+         {"Search Depth [5] :-     (Set at 40)", "Search Depth [40] :-     (Set at 2)",
+          "Search Depth [2] :-     (Unchanged)",
+          "Quiescence Depth [1] :-     (Set at 0)\n[1]W:>" + start}},
+        {{"e2e4", "goto", "", "moves", "b", "set", "w", "", "clock", "set", "b", "60 dfen",
+          "clock"},
+         {"\nGoto Which Move? -     (Unchanged)\n[1]B:>\nStart at -     (Unchanged)\n"
+          "[1]B:>\nCurrent Position\n",
+          "New Clock Value -     (Unchanged)\n[1]B:>TIMER OFF  White: 300s  Black: 300s\n",
+          "New Clock Value Set!\n\n[1]B:>" + after_e4, "White: 300s  Black: 60s\n"}},
+    };
+    for (const Case& c : cases) {
+        std::string err = play(c.lines);
+        EXPECT_TRUE(in_order(err, c.expected)) << c.lines[0] << " " << c.lines[1];
+    }
 }
 
 }  // namespace

@@ -274,7 +274,8 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             const int first = blockers != 0 ? first_on_ray(blockers, d) : -1;
             // The empty squares of the walk that give check, nearest first, then the capture.
             uint64_t quiet = checks & line;
-            if (first >= 0) quiet &= ~(geometry.ray_set[first][d] | uint64_t{1} << first);
+            if (quiet != 0 && first >= 0)
+                quiet &= ~(geometry.ray_set[first][d] | uint64_t{1} << first);
             while (quiet != 0) {
                 const int to = first_on_ray(quiet, d);
                 quiet &= ~(uint64_t{1} << to);

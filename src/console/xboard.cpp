@@ -375,7 +375,7 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("ANALYZE")) {
         // The analysis runs while the loop waits for the next line (engine_idle).
         xboard.analyzing = 1;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
         game.computer_may_move = 0;
     } else if (is("EXIT")) {
         xboard.analyzing = 0;
@@ -427,7 +427,7 @@ void announce_full_record() {
     if (console.protocol_version >= 2 && current_half_move() >= HISTORY_SIZE) {
         con_write("1/2-1/2 {Game record full}\n");
         game.computer_may_move = 0;
-        game.computer_side = 0;
+        game.computer_side = COMPUTER_NONE;
     }
 }
 

@@ -140,7 +140,7 @@ void note_root_move(const Move& m, int number) {
 }
 
 void analyse() {
-    game.computer_side = 0;
+    game.computer_side = COMPUTER_NONE;
     game.computer_may_move = 0;
     rebuild_working_board();
     SearchContext& ctx = search.ctx[0];

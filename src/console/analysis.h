@@ -1,24 +1,11 @@
-// The analysis commands (ANALY, DANGER, MOVES) and the file commands the loop hands to the
-// tools (TEST, EPDANALY, ANNOTATE, STUDY, SCANBOOK, SELFTEST, SAVE, LOAD, IMPORT, EXPORT).
+// The static analysis commands: ANALY (the position's points and score in words) and DANGER
+// (the squares each side controls).
 #pragma once
 
 #include <cstdint>
 
-#include "files/annotate.h"
-#include "files/epd.h"
-
 void analy_command();
 void danger_command();
-void moves_command();
-
-void save_command();
-void load_command();
-void import_command();
-void export_command();
-void test_command(EpdMode mode);
-void annotate_command(AnnotateMode mode);
-void scanbook_command();
-void selftest_command();
 
 // The verdict words of the static analysis for a score in centipawns, in the order printed
 // ("Very Bad\n", "Slightly Favourable\n", ...).

@@ -41,7 +41,7 @@ void charge_clock_at_turn() {
     if (game.white_clock < 1) con_write("WHITE is out of time!\n");
     if (game.black_clock < 1 || game.white_clock < 1) {
         game.timer_on = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     }
 }
 

@@ -16,11 +16,12 @@
 #include "search/search.h"
 #include "search/timing.h"
 
-// The computer stops playing: after a draw, a resignation, or when it cannot move.
-static void stop_computer() {
+// The computer stops playing, AUTO and the auto flag with it: after a draw, a resignation, or
+// when it cannot move.
+static void stop_all_play() {
     game.automoves = 0;
     game.auto_move = 0;
-    game.computer_side = COMPUTER_NONE;
+    stop_computer();
 }
 
 void fill_root_context() {
@@ -42,32 +43,10 @@ void fill_root_context() {
     ctx.quiesce_bonus = 0;
 }
 
-// Plays the chosen move for the side to move: rights, squares, history, announcements.
+// Plays the chosen move for the side to move and announces what it leads to.
 static void play_computer_move(const Move& mv) {
-    int side = game.side_to_move;
-    int from = mv.fy * 8 + mv.fx;
-    update_castling_rights(game.castle, mv, side);
-    Move entry{};
-    entry.fx = mv.fx;
-    entry.fy = mv.fy;
-    entry.tx = mv.tx;
-    entry.ty = mv.ty;
-    entry.castle = mv.castle;
-    entry.promotion = mv.promotion;
-    entry.ep = mv.ep;
-    // The captured piece is read from the board so that taking the move back restores it.
-    if (mv.castle)
-        entry.captured = 0;
-    else if (mv.ep)
-        entry.captured = side == WHITE ? -PAWN : PAWN;
-    else
-        entry.captured = game.squares[mv.ty * 8 + mv.tx];
-    int moved = game.squares[from];
-    history[current_half_move()] = entry;
-
-    boards.work = do_move(boards.work, mv, side);
-    for (int i = 0; i < 64; i++) game.squares[i] = boards.work.squares[i];
-    pass_turn();
+    int moved = game.squares[mv.fy * 8 + mv.fx];
+    record_move(mv);
 
     bool double_step = !mv.castle && (moved == PAWN || moved == -PAWN) &&
                        (mv.fy - mv.ty == 2 || mv.ty - mv.fy == 2);
@@ -83,7 +62,7 @@ static void play_computer_move(const Move& mv) {
     if (test_for_draw(game.side_to_move, game.move_number, boards.work, AFTER_COMPUTER_MOVE,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     }
     if (!console.xboard_mode) {
         print_board(boards.work);
@@ -104,7 +83,7 @@ void computer_move(bool hint) {
     // Under the second version the move that filled the record has ended the game.
     const bool later_protocol = console.xboard_mode && console.protocol_version >= 2;
     if (later_protocol ? current_half_move() >= HISTORY_SIZE : history_full()) {
-        stop_computer();
+        stop_all_play();
         return;
     }
     if (!console.xboard_mode) con_write("Thinking ");
@@ -147,13 +126,13 @@ void computer_move(bool hint) {
             should_resign(mv.score, boards.work, ctx) == 0) {
             if (mv.fx == -1) {
                 con_write("Draw!\n");
-                stop_computer();
+                stop_all_play();
             } else {
                 printmove(&mv);
             }
         } else {
             con_write("Resign!\n");
-            stop_computer();
+            stop_all_play();
         }
         if (from_book) con_printf(" <Book %ld%%>\n", static_cast<long>(mv.score));
     } else if (hint) {
@@ -163,11 +142,11 @@ void computer_move(bool hint) {
     } else if (!from_book && !game.fight_to_death && ctx.time_allowance > 10 &&
                should_resign(mv.score, boards.work, ctx) == 1) {
         con_write("resign\n");
-        stop_computer();
+        stop_all_play();
         return;
     } else if (mv.fx == -1) {
         con_write("1/2-1/2 {Insufficient Material}\n");
-        stop_computer();
+        stop_all_play();
     } else if (console.protocol_version >= 2) {
         print_protocol_move(mv);
     } else {

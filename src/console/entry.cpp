@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/castling.h"
 #include "board/display.h"
 #include "board/poslist.h"
 #include "board/rules.h"
@@ -23,24 +22,10 @@ static int own(int side, int piece) {
     return side == WHITE ? piece > 0 : piece < 0;
 }
 
-static void write_history(int fx, int fy, int tx, int ty, int castle, int ep, int promotion,
-                          int captured) {
-    Move m{};
-    m.fx = fx;
-    m.fy = fy;
-    m.tx = tx;
-    m.ty = ty;
-    m.castle = castle;
-    m.ep = ep;
-    m.promotion = promotion;
-    m.captured = captured;
-    history[current_half_move()] = m;
-}
-
-// Learning after a mate delivered by the player (the mated side is now to move).
-static void learn_after_mate() {
-    if (game.learning_on && game.learnable == 1)
-        learn_finished_game(game.side_to_move, game.move_number);
+// Learning after a mate delivered by the player (the mated side is now to move); `moves` is
+// the number the mating move was played at.
+static void learn_after_mate(int moves) {
+    if (game.learning_on && game.learnable == 1) learn_finished_game(game.side_to_move, moves);
 }
 
 void castle_command(int wing) {
@@ -53,28 +38,17 @@ void castle_command(int wing) {
     }
     if (history_full()) return;
     int row = side == WHITE ? 7 : 0;
-    int king = side == WHITE ? KING : -KING;
-    int rook = side == WHITE ? ROOK : -ROOK;
-    int32_t* sq = game.squares + row * 8;
-    int to = wing == 1 ? 6 : 2;
-    sq[4] = 0;
-    if (wing == 1) {
-        sq[7] = 0;
-        sq[6] = king;
-        sq[5] = rook;
-    } else {
-        sq[0] = 0;
-        sq[2] = king;
-        sq[3] = rook;
-    }
-    write_history(4, row, to, row, wing, 0, 0, 0);
-    update_castling_rights(game.castle, history[current_half_move()], side);
+    Move mv{};
+    mv.fx = 4;
+    mv.fy = row;
+    mv.tx = wing == 1 ? 6 : 2;
+    mv.ty = row;
+    mv.castle = wing;
     if (side == WHITE && console.xboard_mode) game.computer_may_move = 1;
-    pass_turn();
-    rebuild_working_board();
+    record_move(mv);
     // The rook may give check, or mate, like any other move.
     if (announce_check(game.side_to_move, boards.work, -1, -1) == 1) {
-        learn_after_mate();
+        learn_after_mate(game.move_number);
         game.timer_on = 0;
     }
 }
@@ -123,16 +97,10 @@ void ep_command() {
         return;
     }
     if (history_full()) return;
-    int pawn = side == WHITE ? PAWN : -PAWN;
-    game.squares[fy * 8 + fx] = 0;
-    game.squares[fy * 8 + tx] = 0;
-    game.squares[ty * 8 + tx] = pawn;
-    write_history(fx, fy, tx, ty, 0, fx - tx, 0, -pawn);
-    game.side_to_move = 3 - side;
-    rebuild_working_board();
-    if (announce_check(game.side_to_move, boards.work, -1, -1) == 1) learn_after_mate();
+    const int played_at = game.move_number;
+    record_move(mv);
+    if (announce_check(game.side_to_move, boards.work, -1, -1) == 1) learn_after_mate(played_at);
     con_write("You Capture En-Passant!\n");
-    if (game.side_to_move == WHITE) game.move_number++;
 }
 
 // Marks in the reach map the squares the piece on (x, y) may reach, as the move test needs
@@ -185,14 +153,20 @@ static void refuse(const std::string& line, const char* message) {
         con_write(message);
 }
 
-void typed_move(const std::string& line) {
+// The squares of a move in coordinate form and the promotion letter it names (0 for none).
+struct TypedSquares {
+    int fx, fy, tx, ty, letter;
+};
+
+// Reads e2e4, e2-e4 or e7e8q; false after the refusal when the text is no such move.
+static bool parse_typed_move(const std::string& line, TypedSquares& t) {
     size_t len = line.size();
     if (len != 4 && len != 5) {
         refuse(line, "    Unknown Command!\n");
-        return;
+        return false;
     }
     char c[4];
-    int letter = 0;
+    t.letter = 0;
     if (len == 4) {
         memcpy(c, line.data(), 4);
     } else if (line[2] == '-') {
@@ -204,91 +178,101 @@ void typed_move(const std::string& line) {
         memcpy(c, line.data(), 4);
         switch (toupper(static_cast<unsigned char>(line[4]))) {
             case 'R':
-                letter = ROOK;
+                t.letter = ROOK;
                 break;
             case 'N':
-                letter = KNIGHT;
+                t.letter = KNIGHT;
                 break;
             case 'B':
-                letter = BISHOP;
+                t.letter = BISHOP;
                 break;
             case 'Q':
-                letter = QUEEN;
+                t.letter = QUEEN;
                 break;
             default:
                 refuse(line, "    Unknown Command!\n");
-                return;
+                return false;
         }
     }
-    int fx = toupper(static_cast<unsigned char>(c[0])) - 'A';
-    int fy = '8' - c[1];
-    int tx = toupper(static_cast<unsigned char>(c[2])) - 'A';
-    int ty = '8' - c[3];
-    auto on_board = [](int v) { return v >= 0 && v < 8; };
-    if (!on_board(fx) || !on_board(fy) || !on_board(tx) || !on_board(ty)) {
+    t.fx = toupper(static_cast<unsigned char>(c[0])) - 'A';
+    t.fy = '8' - c[1];
+    t.tx = toupper(static_cast<unsigned char>(c[2])) - 'A';
+    t.ty = '8' - c[3];
+    if (!on_board(t.fx, t.fy) || !on_board(t.tx, t.ty)) {
         refuse(line, "    Illegal Move!\n");
-        return;
+        return false;
     }
+    return true;
+}
+
+// The move the squares stand for, when the side to move may play it: its own piece, a square
+// that piece reaches, its own king safe afterwards, room in the history, and the promotion
+// piece (asked for when the text names none). False after the refusal otherwise.
+static bool check_typed_move(const std::string& line, const TypedSquares& t, Move& mv) {
     int side = game.side_to_move;
-    int piece = game.squares[fy * 8 + fx];
+    int piece = game.squares[t.fy * 8 + t.fx];
     if (piece == 0 || !own(side, piece)) {
         refuse(line, "    Illegal Move!\n");
-        return;
+        return false;
     }
-    const Move* last = last_history_move();
-    mark_reach(fx, fy, piece, last);
-    if (boards.reach_map[ty * 8 + tx] != 1) {
+    mark_reach(t.fx, t.fy, piece, last_history_move());
+    if (boards.reach_map[t.ty * 8 + t.tx] != 1) {
         refuse(line, "    Illegal Move!\n");
-        return;
+        return false;
     }
     bool pawn = piece == PAWN || piece == -PAWN;
-    Move mv{};
-    mv.fx = fx;
-    mv.fy = fy;
-    mv.tx = tx;
-    mv.ty = ty;
-    if (pawn && fx != tx && game.squares[ty * 8 + tx] == 0) mv.ep = fx - tx;
-    bool last_row = pawn && ty == (side == WHITE ? 0 : 7);
+    mv = Move{};
+    mv.fx = t.fx;
+    mv.fy = t.fy;
+    mv.tx = t.tx;
+    mv.ty = t.ty;
+    if (pawn && t.fx != t.tx && game.squares[t.ty * 8 + t.tx] == 0) mv.ep = t.fx - t.tx;
+    bool last_row = pawn && t.ty == (side == WHITE ? 0 : 7);
     int sign = side == WHITE ? 1 : -1;
-    if (last_row) mv.promotion = sign * (letter ? letter : QUEEN);
+    if (last_row) mv.promotion = sign * (t.letter ? t.letter : QUEEN);
     make_move(boards.work, mv, side);
     bool exposed = in_check(boards.work, side) != 0;
     unmake_move(boards.work, mv, side);
     if (exposed) {
         refuse(line, "    That Would Leave You In Check!\n");
-        return;
+        return false;
     }
     // A GUI names the piece; asking would read its next command as the answer.
-    if (last_row && !letter && console.protocol_version >= 2) {
+    if (last_row && !t.letter && console.protocol_version >= 2) {
         refuse(line, "");
-        return;
+        return false;
     }
-    if (history_full()) return;
-    if (last_row && !letter) mv.promotion = quap(side);
+    if (history_full()) return false;
+    if (last_row && !t.letter) mv.promotion = quap(side);
     if (last_row && mv.promotion == 0) mv.promotion = sign * QUEEN;
+    return true;
+}
 
-    int captured = mv.ep ? -sign * PAWN : game.squares[ty * 8 + tx];
-    game.squares[ty * 8 + tx] = last_row ? mv.promotion : piece;
-    game.squares[fy * 8 + fx] = 0;
-    if (mv.ep) game.squares[fy * 8 + tx] = 0;
-
-    update_castling_rights(game.castle, mv, side);
-    write_history(fx, fy, tx, ty, 0, mv.ep, last_row ? mv.promotion : 0, captured);
+// Records the player's move and announces what it leads to: check, mate (learnt from), or a
+// repetition the player may claim (the computer then stops).
+static void record_players_move(const Move& mv) {
+    const int32_t moved = game.squares[mv.fy * 8 + mv.fx];
+    const bool double_step =
+        (moved == PAWN || moved == -PAWN) && (mv.fy - mv.ty == 2 || mv.ty - mv.fy == 2);
     if (console.xboard_mode) game.computer_may_move = 1;
-
-    game.side_to_move = 3 - side;
-    rebuild_working_board();
-    bool double_step = pawn && (fy - ty == 2 || ty - fy == 2);
-    int epx = double_step ? fx : -1;
-    int epy = double_step ? (fy + ty) / 2 : -1;
+    const int played_at = game.move_number;
+    record_move(mv);
+    int epx = double_step ? mv.fx : -1;
+    int epy = double_step ? (mv.fy + mv.ty) / 2 : -1;
     if (announce_check(game.side_to_move, boards.work, epx, epy) == 1) {
-        learn_after_mate();
+        learn_after_mate(played_at);
         game.timer_on = 0;
     }
-    if (game.side_to_move == WHITE) game.move_number++;
     if (test_for_draw(game.side_to_move, game.move_number, boards.work, AFTER_PLAYER_MOVE,
                       rights_unchanged_since()) == 1) {
         game.automoves = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     }
+}
+
+void typed_move(const std::string& line) {
+    TypedSquares squares;
+    Move mv;
+    if (parse_typed_move(line, squares) && check_typed_move(line, squares, mv))
+        record_players_move(mv);
 }

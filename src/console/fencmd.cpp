@@ -40,22 +40,16 @@ void fen_command() {
         con_printf("\n    Position Refused - %s!\n", reason.c_str());
         return;
     }
-    memcpy(game.squares, bd.squares, sizeof game.squares);
-    castling_rights_from_text(game.castle, rights, game.squares);
-    game.learnable = 0;
-    game.move_number = 1;
-    game.white_clock = 300;
-    game.black_clock = 300;
-    game.side_to_move = side;
+    int32_t castle[4];
+    castling_rights_from_text(castle, rights, bd.squares);
     // No move led here: no en-passant square comes from it and the move list shows dots. An
     // en-passant square stands for the double step that led here; with White to move, Black's
     // step is recorded as move 1 and the game goes on at move 2.
-    const Move step = ep_given ? en_passant_step(game.squares, side, ep_field) : NO_MOVE;
-    if (step.fx >= 0 && side == WHITE) game.move_number = 2;
-    history[0] = Move{};
-    history[0].fx = -1;
-    if (step.fx >= 0) history[current_half_move() - 1] = step;
-    mark_game_start();
+    const Move step = ep_given ? en_passant_step(bd.squares, side, ep_field) : NO_MOVE;
+    set_up_position(bd.squares, castle, side, step.fx >= 0 && side == WHITE ? 2 : 1, step);
+    game.learnable = 0;
+    game.white_clock = 300;
+    game.black_clock = 300;
 }
 
 void dfen_command() {

@@ -1,6 +1,12 @@
 // The game in progress and every setting of the console: the master squares, side, move
 // number, castling rights, the computer's settings, the clocks and the opening book. The
 // command loop owns it; the working board and the reach map beside it are rebuilt each turn.
+//
+// The position, the history, the side to move, the move number, the castling rights and the
+// computer's role are changed only by the functions below (record_move, set_up_position,
+// set_up_game, take_back_to, replay_from, set_computer_side, stop_computer and the new-game
+// functions), so that every way of playing, setting up or taking back a move keeps them in
+// step. The other fields are settings that their commands set directly.
 #pragma once
 
 #include <cstdint>
@@ -86,23 +92,51 @@ void rebuild_working_board();
 int current_half_move();
 const Move* last_history_move();
 
-// The recorded moves begin at the current position, with its castling rights.
-void mark_game_start();
-
 // The recorded moves begin at the initial position (all four rights, half-move 0).
 void start_from_initial_position();
-
-// The castling rights of the position before history entry `half_move` (at or after the
-// start): the start's rights, less those the recorded moves since have ended.
-void restore_castling(int half_move);
 
 // The earliest half-move count, from the start of the recorded moves, whose position had the
 // current castling rights: positions before it are not repeated by later ones.
 int rights_unchanged_since();
 
-// After a move by the side to move: the other side is to move, and after black's move the
-// move number goes up.
-void pass_turn();
+// Plays `mv` for the side to move and records it: the castling rights it ends, its history
+// entry (squares, castling, en passant, promotion and the piece it takes, read from the
+// board), the master squares, the turn passed (the move number goes up after black's move)
+// and the working board rebuilt. The caller has checked that the move is legal and that the
+// history has room.
+void record_move(const Move& mv);
+
+// A position set up from text (FEN, setboard) with `side` to move at `move_number`: no
+// recorded move led to it, so the history entries before it are emptied, but for `step`, the
+// double step an en-passant field stands for (fx = -1 for none), which becomes the last one.
+// The recorded moves begin here; the working board is rebuilt.
+void set_up_position(const int32_t squares[64], const int32_t castle[4], int side, int move_number,
+                     const Move& step);
+
+// A game read from a file (LOAD, IMPORT): the position, side, move number and rights of
+// `rec` (any nonzero right counts as 1), and `moves` as the whole history. The caller then
+// says where the recorded moves begin (set_game_start or start_from_initial_position).
+void set_up_game(const GameRecord& rec, const Move moves[HISTORY_SIZE]);
+
+// The recorded moves begin at half-move `half_move`, in a position with the rights `castle`.
+void set_game_start(const int32_t castle[4], int half_move);
+
+// RETAKE and GOTO: the recorded moves are taken back one by one until `side` is to move at
+// `move`; the rights are those of that position. The caller has checked that every entry on
+// the way is a recorded move.
+void take_back_to(int move, int side);
+
+// The engine protocol's UNDO and REMOVE: the position `squares` with its rights, `side` to
+// move at `move_number`, and the recorded moves from its half-move up to `target` played
+// again on it (the history is kept as it is).
+void replay_from(const int32_t squares[64], const int32_t castle[4], int side, int move_number,
+                 int target);
+
+// The computer plays `side`: WHITE, BLACK or COMPUTER_BOTH (COMPUTER_NONE: nobody).
+void set_computer_side(int32_t side);
+
+// The computer plays neither side (FORCE, a draw, a result, the clock run out, no legal move).
+void stop_computer();
 
 // Asks "(W)hite or (B)lack?" and reads characters until one names a side (either case).
 int ask_side();

@@ -103,7 +103,7 @@ bool begin_turn() {
         if (!engine_mode) con_write(check ? "#" : "$");
         game.game_status = check ? STATUS_MATED : STATUS_STALEMATE;
         game.automoves = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     } else if (check) {
         if (!engine_mode) con_write("+");
         game.game_status = STATUS_CHECK;

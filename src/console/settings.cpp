@@ -139,7 +139,7 @@ void computer_plays(int side) {
     static const char* const message[4] = {"Computer Autoplay OFF!\n", "Varnokin Plays White!\n",
                                            "Varnokin Plays Black!\n",
                                            "Varnokin Playing Both Sides!\n"};
-    game.computer_side = side;
+    set_computer_side(side);
     con_write(message[side]);
 }
 

@@ -64,11 +64,11 @@ void apply_option(const char* arg) {
     } else if (is_word(arg, "DEATH", "death")) {
         game.fight_to_death = 1;
     } else if (is_word(arg, "WHITE", "white")) {
-        game.computer_side = WHITE;
+        set_computer_side(WHITE);
     } else if (is_word(arg, "BLACK", "black")) {
-        game.computer_side = BLACK;
+        set_computer_side(BLACK);
     } else if (is_word(arg, "BOTH", "both")) {
-        game.computer_side = COMPUTER_BOTH;
+        set_computer_side(COMPUTER_BOTH);
     } else if (learn_word) {
         game.learning_on = 1;
     } else if (is_word(arg, "NOLEARN", "nolearn")) {

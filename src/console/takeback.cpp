@@ -1,7 +1,5 @@
 #include "console/takeback.h"
 
-#include <cstring>
-
 #include "board/display.h"
 #include "board/rules.h"
 #include "console/game.h"
@@ -37,15 +35,7 @@ static bool can_walk_back_to(int target) {
 }
 
 static void walk_back_to(int move, int side) {
-    while (game.side_to_move != side || game.move_number != move) {
-        int k = history_index(game.move_number, game.side_to_move);
-        int mover = 3 - game.side_to_move;
-        unmake_move(boards.work, history[k], mover);
-        if (mover == BLACK) game.move_number--;
-        game.side_to_move = mover;
-    }
-    memcpy(game.squares, boards.work.squares, sizeof game.squares);
-    restore_castling(current_half_move());
+    take_back_to(move, side);
     print_board(boards.work);
 }
 

@@ -198,26 +198,14 @@ bool setboard(const std::string& text) {
     Board bd = get_board_fen(f[0].c_str());
     if (!unplayable_reason(bd.squares, side).empty()) return false;
 
-    memcpy(game.squares, bd.squares, sizeof game.squares);
-    castling_rights_from_text(game.castle, rights, game.squares);
-    game.side_to_move = side;
-    game.move_number = static_cast<int32_t>(fullmove);
+    int32_t castle[4];
+    castling_rights_from_text(castle, rights, bd.squares);
+    set_up_position(bd.squares, castle, side, static_cast<int32_t>(fullmove),
+                    en_passant_step(bd.squares, side, ep));
     game.learnable = 0;
     game.white_clock = 300;
     game.black_clock = 300;
-    // Nothing before the position belongs to this game: the repetition walk and the
-    // take-backs must not see an earlier game's moves.
-    int half = current_half_move();
-    for (int k = 0; k < half && k < HISTORY_SIZE; k++) {
-        history[k] = Move{};
-        history[k].fx = -1;
-    }
-    // The en-passant field stands for the double step that led here, when one can have.
-    const Move step = en_passant_step(game.squares, side, ep);
-    if (step.fx >= 0 && half >= 1) history[half - 1] = step;
-    rebuild_working_board();
     record_start();
-    mark_game_start();
     return true;
 }
 
@@ -229,20 +217,8 @@ void take_back(int n) {
     // Only moves played since the start can be replayed (an empty entry has no squares).
     for (int k = xboard.start_half; k < target; k++)
         if (!move_on_board(history[k])) return;
-    memcpy(game.squares, xboard.start_squares, sizeof game.squares);
-    for (int i = 0; i < 4; i++) game.castle[i] = xboard.start_castle[i];
-    game.side_to_move = xboard.start_side;
-    game.move_number = xboard.start_move;
-    Board bd = board_from_squares(game.squares);
-    for (int k = xboard.start_half; k < target; k++) {
-        const Move& mv = history[k];
-        int side = game.side_to_move;
-        update_castling_rights(game.castle, mv, side);
-        bd = do_move(bd, mv, side);
-        pass_turn();
-    }
-    memcpy(game.squares, bd.squares, sizeof game.squares);
-    rebuild_working_board();
+    replay_from(xboard.start_squares, xboard.start_castle, xboard.start_side, xboard.start_move,
+                target);
 }
 
 bool looks_like_move(const std::string& w) {
@@ -315,12 +291,12 @@ LineResult second_version_line(const std::string& line) {
         xboard.expected.fx = -1;
     } else if (is("FORCE")) {
         game.computer_may_move = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     } else if (is("GO")) {
         if (xboard.position_bad) {
             con_write("Error (no legal position): go\n");
         } else {
-            game.computer_side = game.side_to_move;
+            set_computer_side(game.side_to_move);
             game.computer_may_move = 1;
             game.timer_on = 1;
         }
@@ -364,7 +340,7 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("RESULT")) {
         result_word(line);
         game.computer_may_move = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
         game.timer_on = 0;
     } else if (is("POST")) {
         game.post_thinking = 1;
@@ -375,7 +351,7 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("ANALYZE")) {
         // The analysis runs while the loop waits for the next line (engine_idle).
         xboard.analyzing = 1;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
         game.computer_may_move = 0;
     } else if (is("EXIT")) {
         xboard.analyzing = 0;
@@ -427,7 +403,7 @@ void announce_full_record() {
     if (console.protocol_version >= 2 && current_half_move() >= HISTORY_SIZE) {
         con_write("1/2-1/2 {Game record full}\n");
         game.computer_may_move = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     }
 }
 
@@ -463,7 +439,7 @@ bool xboard_command(const std::string& line) {
     } else if (is("EDIT") || is("COMPUTER")) {
     } else if (is("FORCE")) {
         game.computer_may_move = 0;
-        game.computer_side = COMPUTER_NONE;
+        stop_computer();
     } else if (is("RANDOM")) {
         random_command();
     } else if (is("ANALYZE")) {

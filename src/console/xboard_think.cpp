@@ -140,7 +140,7 @@ void note_root_move(const Move& m, int number) {
 }
 
 void analyse() {
-    game.computer_side = COMPUTER_NONE;
+    stop_computer();
     game.computer_may_move = 0;
     rebuild_working_board();
     SearchContext& ctx = search.ctx[0];
@@ -184,7 +184,7 @@ BeforeGuess before_guess() {
 
 void take_back_guess(const BeforeGuess& b) {
     take_back_moves(1);
-    game.computer_side = b.computer_side;
+    set_computer_side(b.computer_side);
     game.computer_may_move = b.computer_may_move;
     game.learning_on = b.learning_on;
     game.automoves = b.automoves;

@@ -44,13 +44,20 @@ struct Board {
 };
 static_assert(sizeof(Board) == 92 * 4, "Board is 92 integers");
 
+// A mate delivered at the k-th ply scores MATE_SCORE - k (MATE_IN_ONE by the move itself), being
+// mated the negative. Scores beyond MATE_BOUND are mates: no search reaches 10000 plies, and
+// every other score stays far below it.
+constexpr int32_t MATE_SCORE = 50000000;
+constexpr int32_t MATE_IN_ONE = MATE_SCORE - 1;
+constexpr int32_t MATE_BOUND = MATE_SCORE - 10000;
+
 // fx = -1 marks the absence of a move.
 struct Move {
     int32_t fx;
     int32_t fy;
     int32_t tx;
     int32_t ty;
-    int32_t score;      // search score; 49999999 mates; book percentage; 0 in the history
+    int32_t score;      // search score (MATE_IN_ONE mates); book percentage; 0 in the history
     int32_t castle;     // 0 none, 1 king side, 2 queen side
     int32_t check;      // nonzero when the move gives check
     int32_t ep;         // en passant: fx - tx (-1 or +1), else 0

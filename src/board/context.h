@@ -34,3 +34,7 @@ struct SearchContext {
     int32_t white_points;
     int32_t black_points;
 };
+
+// The material points on the board at the start (pawn 1, knight and bishop 3, rook 5, queen 9
+// for each side): total_points falls from it as pieces leave the board.
+constexpr int32_t ALL_MATERIAL_POINTS = 78;

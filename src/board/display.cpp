@@ -57,7 +57,7 @@ void print_move_coord(const Move* mv) {
     if (mv == nullptr) return;
     con_write(move_coord_text(*mv).c_str());
     if (mv->fx == -1) return;
-    if (mv->score == 49999999)
+    if (mv->score == MATE_IN_ONE)
         con_putc('#');
     else if (mv->check != 0)
         con_putc('+');

@@ -360,10 +360,10 @@ int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
     if (wp == 0 || (wp == 3 && wn == 1)) score = std::min(score, 0);
     if (bp == 0) {
         score = std::max(score, 0);
-        if (wp > wn) return for_side(side, score + 10000);
+        if (wp > wn) return for_side(side, score + WINNING_MATERIAL);
     }
     if (bp == 3 && bn == 1) score = std::max(score, 0);
-    if (wp == 0 && bp > bn) score -= 10000;
+    if (wp == 0 && bp > bn) score -= WINNING_MATERIAL;
     return for_side(side, score);
 }
 
@@ -419,8 +419,8 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
     if (wp == 0 || (wp == 3 && wb == 1)) score = std::min(score, 0);
     if (bp == 0 || (bp == 3 && bb == 1)) score = std::max(score, 0);
     // A lone bishop with an odd count of points (bishop and pawns) may fail to mate.
-    if (wp == 0 && !(bp % 2 == 1 && bb <= 1)) score -= 10000;
-    if (bp == 0 && !(wp % 2 == 1 && wb <= 1)) score += 10000;
+    if (wp == 0 && !(bp % 2 == 1 && bb <= 1)) score -= WINNING_MATERIAL;
+    if (bp == 0 && !(wp % 2 == 1 && wb <= 1)) score += WINNING_MATERIAL;
     return for_side(side, score);
 }
 
@@ -483,8 +483,8 @@ int rook_ending(int side, const Board& bd, const SearchContext& ctx) {
     if (pawns[0] == 0) score -= 12;
     if (rooks[1] == 0) score += 50;
     if (rooks[0] == 0) score -= 50;
-    if (ctx.black_points == 0) score += 10000;
-    if (ctx.white_points == 0) score -= 10000;
+    if (ctx.black_points == 0) score += WINNING_MATERIAL;
+    if (ctx.white_points == 0) score -= WINNING_MATERIAL;
     check_point_sum(bd, ctx);
     return for_side(side, score);
 }

@@ -27,6 +27,10 @@ struct EvalTables {
 
 extern EvalTables eval_tables;
 
+// What a side that can mate a bare king gains: more than every positional term together, so a
+// score beyond it means a won game, and far below the mate scores of the search.
+constexpr int32_t WINNING_MATERIAL = 10000;
+
 // Scratch state of one evaluation (the evaluation is not re-entrant). Both attack maps are all
 // zero between calls.
 struct EvalScratch {

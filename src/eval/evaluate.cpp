@@ -52,6 +52,13 @@ void heavy_per_file(const EvalBoard& v, int side, int32_t out[8]) {
         out[first_square(b) & 7]++;
 }
 
+// A king that has castled or left the centre is sheltered; one still in the centre in the
+// middle game, or standing between its rooks and their corner, is paid for the castling rights
+// it keeps instead, since they are its way to shelter.
+constexpr int SHELTERED_KING = 28;
+constexpr int BOTH_CASTLING_RIGHTS = 16;
+constexpr int ONE_CASTLING_RIGHT = 9;
+
 int shelter(const Board& bd, const SearchContext& ctx, int side) {
     const KingSquare& k = bd.king[side - 1];
     const int home = side == WHITE ? 7 : 0;
@@ -65,10 +72,10 @@ int shelter(const Board& bd, const SearchContext& ctx, int side) {
                          (bd.squares[home * 8 + 6] == rook || bd.squares[home * 8 + 7] == rook);
         sheltered = !(centre || queen_wing || king_wing);
     }
-    if (sheltered) return 28;
+    if (sheltered) return SHELTERED_KING;
     int rights = side == WHITE ? (ctx.castle_wk != 0) + (ctx.castle_wq != 0)
                                : (ctx.castle_bk != 0) + (ctx.castle_bq != 0);
-    return rights == 2 ? 16 : rights == 1 ? 9 : 0;
+    return rights == 2 ? BOTH_CASTLING_RIGHTS : rights == 1 ? ONE_CASTLING_RIGHT : 0;
 }
 
 // 3 points that are a single knight or a single bishop cannot mate.
@@ -82,11 +89,17 @@ bool can_mate_bare_king(const Board& bd, int side) {
            piece_count(bd, side, BISHOP) > 1;
 }
 
+// Rooks and queens on the enemy king's file: two threaten far more than one.
+constexpr int ONE_HEAVY_ON_KING_FILE = 10;
+constexpr int HEAVIES_ON_KING_FILE = 30;
+
 // Rooks and queens of the set `heavies` on the enemy king's file.
 int heavy_on_king_file(int king_file, uint64_t heavies) {
     if (king_file < 0) return 0;
     const uint64_t on_file = heavies & file_mask(king_file);
-    return on_file == 0 ? 0 : (on_file & (on_file - 1)) == 0 ? 10 : 30;
+    return on_file == 0                     ? 0
+           : (on_file & (on_file - 1)) == 0 ? ONE_HEAVY_ON_KING_FILE
+                                            : HEAVIES_ON_KING_FILE;
 }
 
 // The number of files holding two or more of the set's pieces.
@@ -99,6 +112,27 @@ int doubled_files(uint64_t set) {
     }
     return count(twice);
 }
+
+// A piece that hangs (only the enemy attacks it) is likely lost, the dearer the piece the more;
+// a minor piece attacked more often than defended costs a little.
+constexpr int HANGING_ROOK = 30;
+constexpr int HANGING_MINOR = 20;
+constexpr int HANGING_QUEEN = 50;
+constexpr int OUTNUMBERED_MINOR = 5;
+
+// Rooks and queens doubled on a file; a side without pawns can hardly win.
+constexpr int DOUBLED_HEAVIES = 16;
+constexpr int NO_PAWNS = 12;
+// A dark-square bishop, or the pair, where no single bishop counts the pawns.
+constexpr int DARK_BISHOP = 18;
+// Two rooks or queens on the seventh row, worth more while the enemy king is on its home row.
+constexpr int SEVENTH_ROW_HEAVIES = 10;
+constexpr int SEVENTH_ROW_KING_AT_HOME = 20;
+// Above this many points the game is still in its opening or middle game, when a pawn on the
+// d or e file holds the centre.
+constexpr int CENTRE_PAWN_PHASE = 45;
+constexpr int CENTRE_PAWN = 3;
+constexpr int NO_CENTRE_PAWN = 6;
 
 }  // namespace
 
@@ -189,7 +223,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const bool hangs = (hanging & bit(s)) != 0;
-            score += sign * (rook_term(v, sd, s & 7, s >> 3) - (hangs ? 30 : 0));
+            score += sign * (rook_term(v, sd, s & 7, s >> 3) - (hangs ? HANGING_ROOK : 0));
         }
         for (int kind : {KNIGHT, BISHOP}) {
             for (uint64_t b = side_pieces(v, sd, kind); b != 0; b &= b - 1) {
@@ -198,13 +232,14 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
                 const bool hangs = a == 0 && e > 0;
                 const int term = kind == KNIGHT ? knight_term(v, sd, s & 7, s >> 3, ctx)
                                                 : bishop_term(v, sd, s & 7, s >> 3, ctx);
-                score += sign * (a - e + term - (a < e ? 5 : 0) - (hangs ? 20 : 0));
+                score += sign * (a - e + term - (a < e ? OUTNUMBERED_MINOR : 0) -
+                                 (hangs ? HANGING_MINOR : 0));
             }
         }
         for (uint64_t b = side_pieces(v, sd, QUEEN); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const bool hangs = (hanging & bit(s)) != 0;
-            score += sign * (queen_term(v, sd, s & 7, s >> 3, ctx) - (hangs ? 50 : 0));
+            score += sign * (queen_term(v, sd, s & 7, s >> 3, ctx) - (hangs ? HANGING_QUEEN : 0));
         }
         for (uint64_t b = side_pieces(v, sd, KING); b != 0; b &= b - 1) {
             const int s = first_square(b);
@@ -227,9 +262,9 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         king_file[i] = k != 0 ? last_square(k) & 7 : -1;
     }
 
-    score += 16 * (doubled_files(heavy[0]) - doubled_files(heavy[1]));
-    if (pawns[0] == 0) score -= 12;
-    if (pawns[1] == 0) score += 12;
+    score += DOUBLED_HEAVIES * (doubled_files(heavy[0]) - doubled_files(heavy[1]));
+    if (pawns[0] == 0) score -= NO_PAWNS;
+    if (pawns[1] == 0) score += NO_PAWNS;
     score -= heavy_on_king_file(king_file[0], heavy[1]);
     score += heavy_on_king_file(king_file[1], heavy[0]);
 
@@ -238,34 +273,39 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     if (piece_count(bd, WHITE, BISHOP) == 1) {
         score += dark_bishop[0] ? 2 * tally[0] : -2 * tally[0];
     } else if (dark_bishop[0]) {
-        score += 18;
+        score += DARK_BISHOP;
     }
     if (piece_count(bd, BLACK, BISHOP) == 1) {
         score -= dark_bishop[1] ? 2 * tally[1] : -2 * tally[1];
     } else if (dark_bishop[1]) {
-        score -= 18;
+        score -= DARK_BISHOP;
     }
 
     check_point_sum(bd, ctx);
 
-    if (ctx.white_points > ctx.black_points) score += 78 - total;
-    if (ctx.black_points > ctx.white_points) score -= 78 - total;
+    // Trading down when ahead: the side with more points gains what has left the board.
+    if (ctx.white_points > ctx.black_points) score += ALL_MATERIAL_POINTS - total;
+    if (ctx.black_points > ctx.white_points) score -= ALL_MATERIAL_POINTS - total;
 
-    if (seventh[0] >= 2) score += bd.king[1].y == 0 ? 20 : 10;
-    if (seventh[1] >= 2) score -= bd.king[0].y == 7 ? 20 : 10;
+    if (seventh[0] >= 2)
+        score += bd.king[1].y == 0 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
+    if (seventh[1] >= 2)
+        score -= bd.king[0].y == 7 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
 
     score += shelter(bd, ctx, WHITE) - shelter(bd, ctx, BLACK);
 
-    if (total > 45) {
-        score += pawns_on_file(bd, WHITE, 3) + pawns_on_file(bd, WHITE, 4) > 0 ? 3 : -6;
-        score += pawns_on_file(bd, BLACK, 3) + pawns_on_file(bd, BLACK, 4) > 0 ? -3 : 6;
+    if (total > CENTRE_PAWN_PHASE) {
+        score += pawns_on_file(bd, WHITE, 3) + pawns_on_file(bd, WHITE, 4) > 0 ? CENTRE_PAWN
+                                                                               : -NO_CENTRE_PAWN;
+        score += pawns_on_file(bd, BLACK, 3) + pawns_on_file(bd, BLACK, 4) > 0 ? -CENTRE_PAWN
+                                                                               : NO_CENTRE_PAWN;
     }
 
     if (drawish(bd, WHITE, ctx.white_points)) score = std::min(score, 0);
     if (drawish(bd, BLACK, ctx.black_points)) score = std::max(score, 0);
 
-    if (ctx.black_points == 0 && can_mate_bare_king(bd, WHITE)) score += 10000;
-    if (ctx.white_points == 0 && can_mate_bare_king(bd, BLACK)) score -= 10000;
+    if (ctx.black_points == 0 && can_mate_bare_king(bd, WHITE)) score += WINNING_MATERIAL;
+    if (ctx.white_points == 0 && can_mate_bare_king(bd, BLACK)) score -= WINNING_MATERIAL;
 
     return side == WHITE ? score : -score;
 }

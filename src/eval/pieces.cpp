@@ -146,7 +146,7 @@ int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext&
     int v = eval_tables.piece_square[QUEEN - 1][r * 8 + x] + base;
     if (t <= 34) v += 5 * (35 - t);
     if (r <= 6) {
-        if (t == 78) v -= eval_tables.queen_row_penalty[r];
+        if (t == ALL_MATERIAL_POINTS) v -= eval_tables.queen_row_penalty[r];
         // Knights and bishops still at home while the queen is already out.
         const int home = (side == WHITE ? 7 : 0) * 8;
         const uint64_t knights = side_pieces(eb, side, KNIGHT);

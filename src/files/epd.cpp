@@ -337,8 +337,8 @@ static const char* log_time_format(int tenths) {
 
 static long log_score(const Move& result) {
     long score = result.score;
-    if (result.mate_mark == 1) return score - 49999999L;
-    if (result.mate_mark == -1) return score + 49999999L;
+    if (result.mate_mark == 1) return score - MATE_IN_ONE;
+    if (result.mate_mark == -1) return score + MATE_IN_ONE;
     if (score >= 9501) return 32000;
     if (score <= -9501) return -32000;
     return score + search.root_eval;

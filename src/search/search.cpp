@@ -63,8 +63,8 @@ bool check_mates(Board& bd, const Move& m, int piece, int opponent) {
 }
 
 inline int mate_mark_of(int score) {
-    if (score > 49990000) return 1;
-    if (score <= -49990001) return -1;
+    if (score > MATE_BOUND) return 1;
+    if (score < -MATE_BOUND) return -1;
     return 0;
 }
 
@@ -438,10 +438,10 @@ int quiesce(Board& bd, int q, int a) {
             child.last_move = &m;
             int v = quiesce(bd, q - 1, a - 1);
             m.score = -v;
-            if (m.score > 49990000) {
+            if (m.score > MATE_BOUND) {
                 m.score -= 1;
                 m.mate_mark = 1;
-            } else if (m.score <= -49990001) {
+            } else if (m.score < -MATE_BOUND) {
                 m.score += 1;
                 m.mate_mark = -1;
             } else {

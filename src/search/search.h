@@ -72,8 +72,6 @@ struct SearchHooks {
 
 extern SearchHooks search_hooks;
 
-constexpr int32_t MATE_SCORE = 50000000;
-constexpr int32_t MATE_IN_ONE = 49999999;
 constexpr int32_t EMPTY_SCORE = -100000001;  // score of the empty best move
 constexpr int32_t WINDOW = 100000000;
 constexpr int32_t KILLER_RESET = -2139062144;  // every byte 0x80: below any score

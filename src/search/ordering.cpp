@@ -19,17 +19,95 @@ inline int pawn_at(const Board& bd, int x, int y, int code) {
     return on_board(x, y) && bd.squares[y * 8 + x] == code;
 }
 
+// Whether every square strictly between (x, y) and (kx, ky), on one line, is empty once the
+// move has left `vacated` (and, en passant, `taken`).
+bool line_clear_after(const Board& bd, int x, int y, int kx, int ky, int vacated, int taken) {
+    const int dx = (kx > x) - (kx < x);
+    const int dy = (ky > y) - (ky < y);
+    for (x += dx, y += dy; x != kx || y != ky; x += dx, y += dy) {
+        const int s = y * 8 + x;
+        if (bd.squares[s] != 0 && s != vacated && s != taken) return false;
+    }
+    return true;
+}
+
+// What make_move would record as the move's capture and whether attacks_king would then find
+// the piece on the target attacking the enemy king, worked out on the board as it stands: the
+// move changes only its own squares, and nothing of the enemy king. False for a move this does
+// not follow (castling, an unknown side, squares off the board), which is made instead.
+bool arrival(const Board& bd, const Move& mv, int side, int32_t& captured, bool& check) {
+    if ((side != WHITE && side != BLACK) || mv.castle != 0 || !move_on_board(mv)) return false;
+    const int from = mv.fy * 8 + mv.fx;
+    const int to = mv.ty * 8 + mv.tx;
+    int taken = -1;
+    int32_t p;  // the piece on the target after the move
+    if (mv.ep != 0) {
+        const int32_t sign = side == WHITE ? 1 : -1;
+        captured = -PAWN * sign;
+        p = PAWN * sign;
+        taken = mv.fy * 8 + mv.tx;
+    } else {
+        const int32_t piece = bd.squares[from];
+        captured = bd.squares[to];
+        p = std::abs(piece) == PAWN && mv.promotion != 0 ? mv.promotion : piece;
+    }
+    check = false;
+    if (p == 0) return true;
+    const KingSquare& k = bd.king[p > 0 ? BLACK - 1 : WHITE - 1];
+    const int dx = k.x - mv.tx;
+    const int dy = k.y - mv.ty;
+    const int ax = std::abs(dx);
+    const int ay = std::abs(dy);
+    bool orth = false;
+    bool diag = false;
+    switch (std::abs(p)) {
+        case PAWN:
+            check = ax == 1 && dy == (p > 0 ? -1 : 1);
+            return true;
+        case KNIGHT:
+            check = (ax == 1 && ay == 2) || (ax == 2 && ay == 1);
+            return true;
+        case KING:
+            check = ax <= 1 && ay <= 1 && (ax | ay) != 0;
+            return true;
+        case ROOK:
+            orth = true;
+            break;
+        case BISHOP:
+            diag = true;
+            break;
+        case QUEEN:
+            orth = diag = true;
+            break;
+        default:
+            return true;
+    }
+    if (dx == 0 && dy == 0) return true;
+    const bool line = (orth && (dx == 0 || dy == 0)) || (diag && ax == ay);
+    check = line && line_clear_after(bd, mv.tx, mv.ty, k.x, k.y, from, taken);
+    return true;
+}
+
 }  // namespace
 
 void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
     const EvalTables& et = eval_tables;
     int t = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
     search.nodes++;
-    make_move(bd, mv, ctx.side);
+    // Only a check needs the move made: to find whether it mates.
+    int32_t captured = 0;
+    bool check = false;
+    if (arrival(bd, mv, ctx.side, captured, check)) {
+        mv.captured = captured;
+    } else {
+        make_move(bd, mv, ctx.side);
+        check = mv.castle == 0 && attacks_king(bd, mv.tx, mv.ty);
+        unmake_move(bd, mv, ctx.side);
+    }
     int victim = std::abs(mv.captured);
     mv.score += et.capture_value[victim];
     if (victim != 0) mv.score -= et.attacker_value[t];
-    if (mv.castle == 0 && attacks_king(bd, mv.tx, mv.ty)) {
+    if (check) {
         mv.check = 1;
         int epx = -1;
         int epy = -1;
@@ -37,14 +115,15 @@ void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
             epx = mv.fx;
             epy = (mv.fy + mv.ty) / 2;
         }
-        if (no_legal_move(3 - ctx.side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy)) {
+        make_move(bd, mv, ctx.side);
+        int mates = no_legal_move(3 - ctx.side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
+        unmake_move(bd, mv, ctx.side);
+        if (mates) {
             mv.mate_mark = 1;
             mv.score = MATE_IN_ONE;
-            unmake_move(bd, mv, ctx.side);
             return;
         }
     }
-    unmake_move(bd, mv, ctx.side);
     if (mv.check) mv.score += 1000;
     if (victim != 0) mv.score += 10000;
     mv.score += et.attacker_value[std::abs(mv.promotion)];

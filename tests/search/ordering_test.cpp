@@ -204,6 +204,57 @@ TEST(Ordering, PreviousLineTableMoveKillersAndMates) {
     EXPECT_EQ(move_list[0].moves[first + 1].score, -77);
 }
 
+// score_move finds captures and direct checks without making the move: it must agree with
+// the move made and attacks_king, for every move of positions rich in promotions that uncover
+// their own from-square, en-passant captures, castling and pins, along random lines.
+TEST(Ordering, ChecksAndCapturesAgreeWithTheMadeMove) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "7r/6P1/8/4k3/8/8/8/K7 w - - 0 1",          // g7xh8 checks past g7
+        "8/6P1/8/8/6k1/8/8/K7 w - - 0 1",           // and so does g8
+        "8/8/8/2k5/3pP3/8/8/4K2R b K e3 0 1",       // en passant beside the king
+        "1r2k3/P1P5/8/8/8/8/5p1p/4K1R1 w - - 0 1",  // promotions for both sides
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int compared = 0;
+    for (const char* fen : fens) {
+        Root r = root(fen);
+        SearchContext& c = search.ctx[0];
+        Move line[24];
+        int side = c.side;
+        const Move* last = nullptr;
+        for (int step = 0; step < 24; step++) {
+            int n = gen_moves(r.bd, side, 0, 0, last, 1, 0);
+            if (n == 0) break;
+            c.side = side;
+            for (int i = 0; i < n; i++) {
+                Move scored = move_list[0].moves[i];
+                scored.score = scored.check = scored.captured = scored.mate_mark = 0;
+                Move made = scored;
+                score_move(r.bd, scored, c);
+                make_move(r.bd, made, side);
+                int check = made.castle == 0 && attacks_king(r.bd, made.tx, made.ty);
+                unmake_move(r.bd, made, side);
+                EXPECT_EQ(scored.captured, made.captured) << fen << " " << coord(made);
+                EXPECT_EQ(scored.check, check) << fen << " " << coord(made);
+                compared++;
+            }
+            line[step] = move_list[0].moves[next(static_cast<uint32_t>(n))];
+            make_move(r.bd, line[step], side);
+            last = &line[step];
+            side = 3 - side;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
 TEST(Table, CountsFollowTheBudget) {
     int32_t b = 0, e = 0;
     table_counts(10, b, e);

@@ -1,11 +1,9 @@
 #include "board/display.h"
 
-#include <cctype>
 #include <cstdint>
 
 #include "board/rules.h"
 #include "io/console.h"
-#include "io/input.h"
 
 namespace {
 
@@ -154,35 +152,4 @@ void print_error(int code) {
         default:
             break;
     }
-}
-
-int quap(int side) {
-    con_write("\nChoose a Piece.[Q,R,B,N]..");
-    int piece = 0;
-    while (piece == 0) {
-        const int c = std::toupper(read_char() & 0xff);
-        if (c == 'Q') piece = QUEEN;
-        if (c == 'R') piece = ROOK;
-        if (c == 'B') piece = BISHOP;
-        if (c == 'N') piece = KNIGHT;
-    }
-    if (side == WHITE) return piece;
-    if (side == BLACK) return -piece;
-    con_write("ERROR IN QUAP");
-    return 0;
-}
-
-int announce_check(int side, Board& bd, int epx, int epy) {
-    recount_pieces(bd);
-    if (side != WHITE && side != BLACK) return 0;
-    if (in_check(bd, side) == 0) return 0;
-    if (no_legal_move(side, bd, -1, epx, epy)) {
-        if (console.xboard_mode)
-            con_write(side == WHITE ? "\n0-1 {Black mates}\n" : "\n1-0 {White mates}\n");
-        else
-            con_write("\nCHECKMATE!!");
-        return 1;
-    }
-    if (!console.xboard_mode) con_write("\nCheck!");
-    return 0;
 }

@@ -14,9 +14,3 @@ void printmove(const Move* mv);  // E2 - E4, E4 x D5, P-E8(Q), 0-0
 void print_time(double tenths);  // 1.00 Second, 2 Minutes, 3 Seconds ...
 void print_progress(int kind, int a, int b);
 void print_error(int code);  // the four move-entry messages, codes 1..4
-
-// Asks for a promotion piece; returns its signed code, or 0 for a side outside 1..2.
-int quap(int side);
-
-// Prints check or mate for the side now to move; 1 when it is checkmated.
-int announce_check(int side, Board& bd, int epx, int epy);

@@ -1,7 +1,6 @@
 #include "board/poslist.h"
 
 #include "board/rules.h"
-#include "io/console.h"
 
 namespace {
 
@@ -100,19 +99,12 @@ void free_poslist(PosList& list) {
     list.count = 0;
 }
 
-int test_for_draw(int side, int move_number, const Board& bd, DrawAfter after, int first) {
+int repeated_third_time(int side, int move_number, const Board& bd, int first) {
     if (side != WHITE && side != BLACK) return 0;
     const PosKey key = position_keys(bd.squares);
     PosLists lists;
     SearchContext ctx = {};
     ctx.lists = &lists;
     get_poslist(ctx, side + 2 * move_number - 3, bd, first);
-    if (!in_poslist(lists.seen_twice[side - 1], key.key1, key.key2)) return 0;
-    if (console.xboard_mode)
-        con_printf("1/2-1/2 {Draw by repetition}\n");
-    else if (after == AFTER_COMPUTER_MOVE)
-        con_printf("\nDRAW by repetition!\n");
-    else
-        con_printf("You May Claim DRAW by repetition!\n");
-    return 1;
+    return in_poslist(lists.seen_twice[side - 1], key.key1, key.key2);
 }

@@ -51,9 +51,6 @@ int in_poslist(const PosList& list, int32_t key1, int32_t key2);
 // Empties the list.
 void free_poslist(PosList& list);
 
-// Whose move test_for_draw follows: its message differs.
-enum DrawAfter { AFTER_PLAYER_MOVE = 0, AFTER_COMPUTER_MOVE = 1 };
-
-// 1 (with its message) when the current position occurs for at least the third time with
-// `side` to move. `first` as for get_poslist.
-int test_for_draw(int side, int move_number, const Board& bd, DrawAfter after, int first = 0);
+// 1 when the current position occurs for at least the third time with `side` to move (0 for a
+// side outside 1..2). `first` as for get_poslist.
+int repeated_third_time(int side, int move_number, const Board& bd, int first = 0);

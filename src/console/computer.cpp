@@ -7,6 +7,7 @@
 #include "board/poslist.h"
 #include "board/rules.h"
 #include "book/book.h"
+#include "console/announce.h"
 #include "console/clocks.h"
 #include "console/entry.h"
 #include "console/game.h"

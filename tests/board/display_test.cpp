@@ -7,19 +7,11 @@
 #include "io/console.h"
 #include "io/input.h"
 #include "support.h"
+#include "support/console_output.h"
 
 namespace {
 
 using board_test::step;
-
-std::string output_of(const std::function<void()>& fn) {
-    std::string err, out;
-    console_capture(&err, &out);
-    fn();
-    console_capture(nullptr, nullptr);
-    EXPECT_EQ(out, "");
-    return err;
-}
 
 Move move_with(int fx, int fy, int tx, int ty, int castle, int promotion, int captured) {
     Move m = step(fx, fy, tx, ty);
@@ -119,63 +111,6 @@ TEST(Display, ErrorsAndProgress) {
     EXPECT_EQ(output_of([] { print_progress(2, 3, 0); }), "\b\b:");
     EXPECT_EQ(output_of([] { print_progress(2, 4, 0); }), "\b.");
     EXPECT_EQ(output_of([] { print_progress(3, 4, 5); }), "");
-}
-
-TEST(Display, PromotionQuestion) {
-    struct Case {
-        const char* typed;
-        int side;
-        int piece;
-        const char* text;
-    } cases[] = {
-        {"q\n", WHITE, QUEEN, "\nChoose a Piece.[Q,R,B,N].."},
-        {"x\n7 n", BLACK, -KNIGHT, "\nChoose a Piece.[Q,R,B,N].."},
-        {"R", BLACK, -ROOK, "\nChoose a Piece.[Q,R,B,N].."},
-        {"zb", WHITE, BISHOP, "\nChoose a Piece.[Q,R,B,N].."},
-        {"q", 3, 0, "\nChoose a Piece.[Q,R,B,N]..ERROR IN QUAP"},
-    };
-    for (const Case& c : cases) {
-        input_from_string(c.typed);
-        int piece = 99;
-        EXPECT_EQ(output_of([&] { piece = quap(c.side); }), c.text);
-        EXPECT_EQ(piece, c.piece) << c.typed;
-    }
-    input_from_string("xyz");
-    EXPECT_THROW(output_of([] { quap(WHITE); }), InputEnded);
-    input_from_stdin();
-}
-
-TEST(Display, AnnounceCheck) {
-    struct Case {
-        const char* fen;
-        int side, epx, epy, xboard;
-        int result;
-        const char* text;
-    } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K2R", WHITE, -1, -1, 0, 0, ""},  // not in check
-        {"4k3/8/8/8/8/8/8/R3K3", BLACK, -1, -1, 0, 0, ""},  // the a1 rook does not reach e8
-        {"4k3/8/8/8/8/8/8/4R1K1", BLACK, -1, -1, 0, 0, "\nCheck!"},
-        {"4k3/8/8/8/8/8/8/4R1K1", BLACK, -1, -1, 1, 0, ""},
-        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR", WHITE, -1, -1, 0, 1, "\nCHECKMATE!!"},
-        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR", WHITE, -1, -1, 1, 1,
-         "\n0-1 {Black mates}\n"},
-        {"6rk/5Npp/8/8/8/8/8/4K3", BLACK, -1, -1, 1, 1, "\n1-0 {White mates}\n"},
-        // The only way out is the en-passant capture, so it matters that it is passed on.
-        {"r6k/8/3p4/1Ppp4/1K6/7r/8/8", WHITE, 2, 2, 0, 0, "\nCheck!"},
-        {"r6k/8/3p4/1Ppp4/1K6/7r/8/8", WHITE, -1, -1, 0, 1, "\nCHECKMATE!!"},
-    };
-    for (const Case& c : cases) {
-        Board bd = get_board_fen(c.fen);
-        // Stale counts are put right before the test.
-        for (auto& side : bd.piece_count)
-            for (auto& n : side) n = 0;
-        console.xboard_mode = c.xboard;
-        int result = -1;
-        EXPECT_EQ(output_of([&] { result = announce_check(c.side, bd, c.epx, c.epy); }), c.text)
-            << c.fen;
-        EXPECT_EQ(result, c.result) << c.fen;
-        console.xboard_mode = 0;
-    }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(PosLists_, StartOfTheGameHasNoEarlierPositions) {
     get_poslist(ctx, -1, bd);
     EXPECT_EQ(recorded(), 0);
     Capture cap;
-    EXPECT_EQ(test_for_draw(WHITE, 1, bd, AFTER_PLAYER_MOVE), 0);
+    EXPECT_EQ(repeated_third_time(WHITE, 1, bd), 0);
     EXPECT_EQ(cap.err, "");
 }
 
@@ -95,7 +95,7 @@ TEST_F(PosLists_, KnightDanceRepeatsTheInitialPositionThreeTimes) {
     const Board once = play(start, 1, dance);
     {
         Capture cap;
-        EXPECT_EQ(test_for_draw(WHITE, 3, once, AFTER_PLAYER_MOVE),
+        EXPECT_EQ(repeated_third_time(WHITE, 3, once),
                   0);  // only the second occurrence
         EXPECT_EQ(cap.err, "");
     }
@@ -110,22 +110,10 @@ TEST_F(PosLists_, KnightDanceRepeatsTheInitialPositionThreeTimes) {
     EXPECT_EQ(in_poslist(lists.seen_twice[0], key.key1, key.key2), 1);
     EXPECT_EQ(in_poslist(lists.seen_twice[1], key.key1, key.key2), 0);
 
-    struct Case {
-        int xboard;
-        DrawAfter after;
-        const char* text;
-    } cases[] = {
-        {0, AFTER_PLAYER_MOVE, "You May Claim DRAW by repetition!\n"},
-        {0, AFTER_COMPUTER_MOVE, "\nDRAW by repetition!\n"},
-        {1, AFTER_PLAYER_MOVE, "1/2-1/2 {Draw by repetition}\n"},
-        {1, AFTER_COMPUTER_MOVE, "1/2-1/2 {Draw by repetition}\n"},
-    };
-    for (const Case& c : cases) {
+    {
         Capture cap;
-        console.xboard_mode = c.xboard;
-        EXPECT_EQ(test_for_draw(WHITE, 5, twice, c.after), 1);
-        EXPECT_EQ(cap.err, c.text);
-        console.xboard_mode = 0;
+        EXPECT_EQ(repeated_third_time(WHITE, 5, twice), 1);
+        EXPECT_EQ(cap.err, "");
     }
     // The draw test works on lists of its own: the game's are left as they were.
     EXPECT_EQ(lists.seen_twice[0].count, 2);
@@ -139,12 +127,12 @@ TEST_F(PosLists_, OccurrencesAreCountedPerSideToMove) {
     const char* walk = "e1d1 e8d8 d1d2 d8e8 d2e1 e8d8 e1d1 d8e8 d1e1 e8d8 e1d1 d8e8 d1e1";
     Capture cap;
     const Board at5 = play(kings, 1, "e1d1 e8d8 d1d2 d8e8 d2e1");
-    EXPECT_EQ(test_for_draw(BLACK, 3, at5, AFTER_PLAYER_MOVE), 0);
+    EXPECT_EQ(repeated_third_time(BLACK, 3, at5), 0);
     const Board at9 = play(kings, 1, "e1d1 e8d8 d1d2 d8e8 d2e1 e8d8 e1d1 d8e8 d1e1");
-    EXPECT_EQ(test_for_draw(BLACK, 5, at9, AFTER_PLAYER_MOVE), 0);
+    EXPECT_EQ(repeated_third_time(BLACK, 5, at9), 0);
     const Board at13 = play(kings, 1, walk);
-    EXPECT_EQ(test_for_draw(BLACK, 7, at13, AFTER_PLAYER_MOVE), 1);
-    EXPECT_EQ(cap.err, "You May Claim DRAW by repetition!\n");
+    EXPECT_EQ(repeated_third_time(BLACK, 7, at13), 1);
+    EXPECT_EQ(cap.err, "");
 }
 
 // A position repeats only with the same castling rights and en-passant possibility: the
@@ -172,8 +160,7 @@ TEST_F(PosLists_, RightsAndEnPassantTellPositionsApart) {
     for (const Case& c : cases) {
         Capture cap;
         const Board bd = play(c.fen, 1, c.moves);
-        EXPECT_EQ(test_for_draw(c.side, c.move_number, bd, AFTER_PLAYER_MOVE, c.first), c.draw)
-            << c.what;
+        EXPECT_EQ(repeated_third_time(c.side, c.move_number, bd, c.first), c.draw) << c.what;
     }
 }
 
@@ -210,10 +197,10 @@ TEST_F(PosLists_, EmptyEntryOfABlackToMoveSetUp) {
     const Board one = play(kings, 1, "-- e8d8 e1d1 d8e8 d1e1");
     get_poslist(ctx, 5, one);
     EXPECT_EQ(recorded(), 4);
-    EXPECT_EQ(test_for_draw(BLACK, 3, one, AFTER_PLAYER_MOVE), 0);
+    EXPECT_EQ(repeated_third_time(BLACK, 3, one), 0);
     const Board two = play(kings, 1, "-- e8d8 e1d1 d8e8 d1e1 e8d8 e1d1 d8e8 d1e1");
-    EXPECT_EQ(test_for_draw(BLACK, 5, two, AFTER_COMPUTER_MOVE), 1);
-    EXPECT_EQ(cap.err, "\nDRAW by repetition!\n");
+    EXPECT_EQ(repeated_third_time(BLACK, 5, two), 1);
+    EXPECT_EQ(cap.err, "");
 }
 
 TEST_F(PosLists_, SeenOnceThenSeenTwice) {

@@ -47,6 +47,10 @@ extern EvalScratch eval_scratch;
 // with status 2.
 void init_eval();
 
+// Fills the evaluation's sums of the centre table over attack sets from centre_table (called by
+// init_eval).
+void init_centre_sums();
+
 // Fills piece_square and pawn_square_copy from the file (called by init_eval).
 void load_weights();
 

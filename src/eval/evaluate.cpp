@@ -17,31 +17,86 @@ namespace {
 
 using namespace eval_bits;
 
-// Calls f(set) with the attack set of every piece of `side`: one set per piece, and the
-// pawns' in two sets, towards file a and towards file h (no square is in either set twice).
-// A white pawn on row 0 or a black pawn on row 7 attacks nothing.
+// The sums of the centre table over the squares each piece attacks on an empty board, and
+// along each ray up to every square, so that the sum over an attack set is found without a
+// walk over its squares (see centre_of_attacks).
+struct CentreSums {
+    int32_t knight[64];
+    int32_t king[64];
+    int32_t pawn[2][64];  // [side - 1]: both diagonals in front
+    int32_t ray[8][64];   // the whole ray from the square, in each direction
+};
+
+CentreSums centre_sums;
+
+int centre_sum(uint64_t set) {
+    int sum = 0;
+    for (; set != 0; set &= set - 1) sum += eval_tables.centre_table[first_square(set)];
+    return sum;
+}
+
+// The squares the pawns of `side` attack towards file a, and towards file h. A white pawn on
+// row 0 or a black pawn on row 7 attacks nothing.
+inline uint64_t pawn_attacks_a(int side, uint64_t pawns) {
+    return side == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A & ~ROW_7) << 7;
+}
+inline uint64_t pawn_attacks_h(int side, uint64_t pawns) {
+    return side == WHITE ? (pawns & ~FILE_H & ~ROW_0) >> 7 : (pawns & ~FILE_H) << 9;
+}
+
+// The attacks of one slider along the directions first..last, as the set of squares and the
+// centre sum over all of them (the first occupied square of each ray included).
+struct SliderAttacks {
+    uint64_t set;
+    int32_t centre;
+};
+
+template <int first, int last>
+inline SliderAttacks slider_attacks(int s, uint64_t occupied) {
+    SliderAttacks a{0, 0};
+    for (int dir = first; dir <= last; dir += 2) {
+        const uint64_t ray = STEP_TABLES.ray[dir][s];
+        const int b = dir < 4 ? first_square((ray & occupied) | bit(63))
+                              : last_square((ray & occupied) | bit(0));
+        a.set |= ray ^ STEP_TABLES.ray[dir][b];
+        a.centre += centre_sums.ray[dir][s] - centre_sums.ray[dir][b];
+    }
+    return a;
+}
+
+// Calls f(set, centre) with the attack set of every piece of `side` and the centre sum over
+// the whole set: one set per piece, and the pawns' in two sets, towards file a and towards file
+// h (no square is in either set twice; the pawns' centre sum comes with the first).
 template <class F>
 void for_each_attack_set(const EvalBoard& v, int side, F&& f) {
     const uint64_t occ = v.occupied;
     const uint64_t pawns = side_pieces(v, side, PAWN);
-    if (side == WHITE) {
-        f((pawns & ~FILE_A) >> 9);
-        f((pawns & ~FILE_H & ~ROW_0) >> 7);
-    } else {
-        f((pawns & ~FILE_A & ~ROW_7) << 7);
-        f((pawns & ~FILE_H) << 9);
+    int pawn_centre = 0;
+    for (uint64_t b = pawns; b != 0; b &= b - 1)
+        pawn_centre += centre_sums.pawn[side - 1][first_square(b)];
+    f(pawn_attacks_a(side, pawns), pawn_centre);
+    f(pawn_attacks_h(side, pawns), 0);
+    for (uint64_t b = side_pieces(v, side, KNIGHT); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        f(STEP_TABLES.knight[s], centre_sums.knight[s]);
     }
-    for (uint64_t b = side_pieces(v, side, KNIGHT); b != 0; b &= b - 1)
-        f(STEP_TABLES.knight[first_square(b)]);
-    for (uint64_t b = side_pieces(v, side, KING); b != 0; b &= b - 1)
-        f(STEP_TABLES.king[first_square(b)]);
-    for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1)
-        f(bishop_attacks(first_square(b), occ));
-    for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1)
-        f(rook_attacks(first_square(b), occ));
+    for (uint64_t b = side_pieces(v, side, KING); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        f(STEP_TABLES.king[s], centre_sums.king[s]);
+    }
+    for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1) {
+        const SliderAttacks a = slider_attacks<1, 7>(first_square(b), occ);
+        f(a.set, a.centre);
+    }
+    for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1) {
+        const SliderAttacks a = slider_attacks<0, 6>(first_square(b), occ);
+        f(a.set, a.centre);
+    }
     for (uint64_t b = side_pieces(v, side, QUEEN); b != 0; b &= b - 1) {
         const int s = first_square(b);
-        f(rook_attacks(s, occ) | bishop_attacks(s, occ));
+        const SliderAttacks r = slider_attacks<0, 6>(s, occ);
+        const SliderAttacks d = slider_attacks<1, 7>(s, occ);
+        f(r.set | d.set, r.centre + d.centre);
     }
 }
 
@@ -136,6 +191,18 @@ constexpr int NO_CENTRE_PAWN = 6;
 
 }  // namespace
 
+void init_centre_sums() {
+    CentreSums& c = centre_sums;
+    for (int s = 0; s < 64; s++) {
+        c.knight[s] = centre_sum(STEP_TABLES.knight[s]);
+        c.king[s] = centre_sum(STEP_TABLES.king[s]);
+        for (int side : {WHITE, BLACK})
+            c.pawn[side - 1][s] =
+                centre_sum(pawn_attacks_a(side, bit(s)) | pawn_attacks_h(side, bit(s)));
+        for (int d = 0; d < 8; d++) c.ray[d][s] = centre_sum(STEP_TABLES.ray[d][s]);
+    }
+}
+
 void check_point_sum(const Board& bd, const SearchContext& ctx) {
     int sum = ctx.white_points + ctx.black_points;
     if (sum == ctx.total_points) return;
@@ -150,7 +217,7 @@ void count_attacks(const Board& bd) {
     const EvalBoard v = make_eval_board(bd);
     for (int side : {WHITE, BLACK}) {
         int32_t* map = side == WHITE ? e.white_attacks : e.black_attacks;
-        for_each_attack_set(v, side, [map](uint64_t set) {
+        for_each_attack_set(v, side, [map](uint64_t set, int) {
             for (; set != 0; set &= set - 1) map[first_square(set)]++;
         });
         int32_t heavy[8];
@@ -185,25 +252,28 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
 
     const EvalBoard v = make_eval_board(bd);
 
-    // The attack counts are kept for the pawns, knights and bishops, which weigh them; rooks
-    // and queens only ask whether a side attacks them at all, kings not even that. An empty
-    // square's count only weighs its centre value, which is added at once.
+    // The attack counts are kept for the occupied squares: the pawns, knights and bishops weigh
+    // them; rooks and queens only ask whether a side attacks them at all, kings not even that.
+    // An empty square's count only weighs its centre value: the sum over each whole attack set
+    // less that of its occupied squares.
     int score = 0;
     alignas(16) uint8_t attacks[2][64];
     std::memset(attacks, 0, sizeof attacks);
     uint64_t attacked[2] = {0, 0};
-    const uint64_t counted = pieces_of(v, PAWN) | pieces_of(v, -PAWN) | pieces_of(v, KNIGHT) |
-                             pieces_of(v, -KNIGHT) | pieces_of(v, BISHOP) | pieces_of(v, -BISHOP);
-    const uint64_t empty = pieces_of(v, 0);
+    const uint64_t occupied = v.occupied;
+    const int32_t* centre_of = t.centre_table;
     for (int s = 0; s < 2; s++) {
         uint8_t* n = attacks[s];
         int centre = 0;
         uint64_t any = 0;
-        for_each_attack_set(v, s + 1, [&](uint64_t set) {
+        for_each_attack_set(v, s + 1, [&](uint64_t set, int set_centre) {
             any |= set;
-            for (uint64_t b = set & counted; b != 0; b &= b - 1) n[first_square(b)]++;
-            for (uint64_t b = set & empty; b != 0; b &= b - 1)
-                centre += t.centre_table[first_square(b)];
+            centre += set_centre;
+            for (uint64_t b = set & occupied; b != 0; b &= b - 1) {
+                const int q = first_square(b);
+                n[q]++;
+                centre -= centre_of[q];
+            }
         });
         attacked[s] = any;
         score += s == 0 ? centre : -centre;
@@ -219,18 +289,19 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         const uint8_t* enemy_of = sd == WHITE ? ab_of : aw_of;
         // The heavy pieces that hang: attacked by the enemy and not by their own side.
         const uint64_t hanging = attacked[2 - sd] & ~attacked[sd - 1];
+        const PawnThreats threats = pawn_threats(v, sd);
         score += sign * pawn_terms(v, sd, ctx, own_of, enemy_of);
         for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const bool hangs = (hanging & bit(s)) != 0;
-            score += sign * (rook_term(v, sd, s & 7, s >> 3) - (hangs ? HANGING_ROOK : 0));
+            score += sign * (rook_term(v, threats, sd, s & 7, s >> 3) - (hangs ? HANGING_ROOK : 0));
         }
         for (int kind : {KNIGHT, BISHOP}) {
             for (uint64_t b = side_pieces(v, sd, kind); b != 0; b &= b - 1) {
                 const int s = first_square(b);
                 const int a = own_of[s], e = enemy_of[s];
                 const bool hangs = a == 0 && e > 0;
-                const int term = kind == KNIGHT ? knight_term(v, sd, s & 7, s >> 3, ctx)
+                const int term = kind == KNIGHT ? knight_term(v, threats, sd, s & 7, s >> 3, ctx)
                                                 : bishop_term(v, sd, s & 7, s >> 3, ctx);
                 score += sign * (a - e + term - (a < e ? OUTNUMBERED_MINOR : 0) -
                                  (hangs ? HANGING_MINOR : 0));
@@ -239,7 +310,8 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         for (uint64_t b = side_pieces(v, sd, QUEEN); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const bool hangs = (hanging & bit(s)) != 0;
-            score += sign * (queen_term(v, sd, s & 7, s >> 3, ctx) - (hangs ? HANGING_QUEEN : 0));
+            score += sign *
+                     (queen_term(v, threats, sd, s & 7, s >> 3, ctx) - (hangs ? HANGING_QUEEN : 0));
         }
         for (uint64_t b = side_pieces(v, sd, KING); b != 0; b &= b - 1) {
             const int s = first_square(b);

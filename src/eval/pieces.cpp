@@ -27,43 +27,50 @@ int own_points(const SearchContext& ctx, int side) {
 }  // namespace
 
 int pawn_threat(const Board& bd, int x, int y, int side) {
-    return pawn_threat(make_eval_board(bd), x, y, side);
+    return pawn_threat(pawn_threats(make_eval_board(bd), side), y * 8 + x);
 }
 
-int pawn_threat(const EvalBoard& eb, int x, int y, int side) {
-    // fwd is the direction in which the piece's own pawns advance; enemy pawns come the other
-    // way.
-    const int fwd = side == WHITE ? -1 : 1;
-    if (side == WHITE ? y <= 2 : y >= 5) return 0;
+// An enemy pawn that can attack the square by one step forward (7 points for each neighbouring
+// file), or by the double step from its initial row when the piece stands two rows in front of
+// it (4 points): the square the pawn steps to, and on the double step the one it crosses, must
+// be empty. Pieces on their own three back rows are never threatened. Each set is moved so that
+// its bits fall on the threatened squares.
+PawnThreats pawn_threats(const EvalBoard& eb, int side) {
     const uint64_t empty = pieces_of(eb, 0);
     const uint64_t enemy_pawns = side_pieces(eb, 3 - side, PAWN);
-    const int start_row = side == WHITE ? 1 : 6;  // the enemy pawns' initial row
-    int total = 0;
-    for (int f = x - 1; f <= x + 1; f += 2) {
-        if (f < 0 || f > 7) continue;
-        if ((empty & bit((y + fwd) * 8 + f)) == 0) continue;
-        if ((enemy_pawns & bit((y + 2 * fwd) * 8 + f)) != 0) {
-            total += 7;
-        } else if (y == (side == WHITE ? 4 : 3) && (enemy_pawns & bit(start_row * 8 + f)) != 0 &&
-                   (empty & bit((start_row - fwd) * 8 + f)) != 0) {
-            total += 4;
-        }
+    PawnThreats pt;
+    if (side == WHITE) {
+        // The enemy pawns come down the board (towards higher squares) onto row y - 1.
+        const uint64_t rows = rows_below(2);
+        pt.seven[0] = (empty << 9) & (enemy_pawns << 17) & ~FILE_A & rows;
+        pt.seven[1] = (empty << 7) & (enemy_pawns << 15) & ~FILE_H & rows;
+        pt.four[0] = (empty << 9) & (empty << 17) & (enemy_pawns << 25) & ~FILE_A & row_mask(4);
+        pt.four[1] = (empty << 7) & (empty << 15) & (enemy_pawns << 23) & ~FILE_H & row_mask(4);
+    } else {
+        const uint64_t rows = rows_above(5);
+        pt.seven[0] = (empty >> 7) & (enemy_pawns >> 15) & ~FILE_A & rows;
+        pt.seven[1] = (empty >> 9) & (enemy_pawns >> 17) & ~FILE_H & rows;
+        pt.four[0] = (empty >> 7) & (empty >> 15) & (enemy_pawns >> 23) & ~FILE_A & row_mask(3);
+        pt.four[1] = (empty >> 9) & (empty >> 17) & (enemy_pawns >> 25) & ~FILE_H & row_mask(3);
     }
-    return total;
+    pt.any = pt.seven[0] | pt.seven[1] | pt.four[0] | pt.four[1];
+    return pt;
 }
 
 int knight_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
-    return knight_term(make_eval_board(bd), side, x, y, ctx);
+    const EvalBoard eb = make_eval_board(bd);
+    return knight_term(eb, pawn_threats(eb, side), side, x, y, ctx);
 }
 
-int knight_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
+int knight_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y,
+                const SearchContext& ctx) {
     const int t = ctx.total_points;
     const int r = row_for(side, y);
     const KingSquare& ek = eb.bd->king[2 - side];
     int base = t <= 49 ? 260 + t : t <= 60 ? 310 : 250 + t;
     int v = eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + base;
     if (t > 76 && r <= 3) v -= 7 - r;
-    v -= pawn_threat(eb, x, y, side);
+    v -= pawn_threat(pt, y * 8 + x);
     v -= std::abs(y - ek.y) + std::abs(x - ek.x);
     v -= blocks_centre_pawn(eb, side, x, y);
     return v;
@@ -107,10 +114,11 @@ constexpr RowRuns ROW_RUNS = make_row_runs();
 }  // namespace
 
 int rook_term(const Board& bd, int side, int x, int y) {
-    return rook_term(make_eval_board(bd), side, x, y);
+    const EvalBoard eb = make_eval_board(bd);
+    return rook_term(eb, pawn_threats(eb, side), side, x, y);
 }
 
-int rook_term(const EvalBoard& eb, int side, int x, int y) {
+int rook_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y) {
     const Board& bd = *eb.bd;
     const int r = row_for(side, y);
     const KingSquare& ek = bd.king[2 - side];
@@ -118,7 +126,7 @@ int rook_term(const EvalBoard& eb, int side, int x, int y) {
                : pawns_on_file(bd, 3 - side, x) > 0 ? 516
                                                     : 518;
     int v = eval_tables.piece_square[ROOK - 1][r * 8 + x] + base;
-    v -= pawn_threat(eb, x, y, side);
+    v -= pawn_threat(pt, y * 8 + x);
     v -= 3 * std::min(std::abs(y - ek.y), std::abs(x - ek.x));
     // Own pawns, knights, bishops or king beside it on its row.
     const uint64_t beside = row_mask(y) & neighbour_files(x) &
@@ -132,10 +140,12 @@ int rook_term(const EvalBoard& eb, int side, int x, int y) {
 }
 
 int queen_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
-    return queen_term(make_eval_board(bd), side, x, y, ctx);
+    const EvalBoard eb = make_eval_board(bd);
+    return queen_term(eb, pawn_threats(eb, side), side, x, y, ctx);
 }
 
-int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx) {
+int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y,
+               const SearchContext& ctx) {
     const Board& bd = *eb.bd;
     const int t = ctx.total_points;
     const int r = row_for(side, y);
@@ -157,7 +167,7 @@ int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext&
         if (n == 3) v -= 8;
         if (n == 2) v -= 3;
     }
-    v -= eval_tables.half_table[pawn_threat(eb, x, y, side)];
+    v -= eval_tables.half_table[pawn_threat(pt, y * 8 + x)];
     v -= blocks_centre_pawn(eb, side, x, y);
     if (piece_count(bd, 3 - side, QUEEN) == 0) v += 35;
     int dx = std::abs(x - ek.x);

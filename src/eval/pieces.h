@@ -35,6 +35,23 @@ inline int pawns_on_file(const Board& bd, int side, int x) {
 // How strongly enemy pawns can chase the piece on (x, y) by advancing: 0, 4, 7, 8, 11 or 14.
 int pawn_threat(const Board& bd, int x, int y, int side);
 
+// The same for every square of a side's pieces at once: the squares on which a pawn of the
+// neighbouring file towards file a ([0]) or towards file h ([1]) threatens by a single step
+// (7 each) or by a double step (4 each).
+struct PawnThreats {
+    uint64_t seven[2];
+    uint64_t four[2];
+    uint64_t any;  // the union of the four sets
+};
+
+PawnThreats pawn_threats(const EvalBoard& eb, int side);
+
+inline int pawn_threat(const PawnThreats& pt, int s) {
+    if ((pt.any >> s & 1) == 0) return 0;
+    return 7 * static_cast<int>((pt.seven[0] >> s & 1) + (pt.seven[1] >> s & 1)) +
+           4 * static_cast<int>((pt.four[0] >> s & 1) + (pt.four[1] >> s & 1));
+}
+
 int knight_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
 int bishop_term(const Board& bd, int side, int x, int y, const SearchContext& ctx);
 int rook_term(const Board& bd, int side, int x, int y);
@@ -45,11 +62,12 @@ int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx)
 int king_safety(const Board& bd, int x, int y, int side);
 
 // The same terms on a view already built from the board (for callers that score many pieces
-// of one board).
-int pawn_threat(const EvalBoard& eb, int x, int y, int side);
-int knight_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
+// of one board), the knight, rook and queen terms with the pawn threats of their side.
+int knight_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y,
+                const SearchContext& ctx);
 int bishop_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
-int rook_term(const EvalBoard& v, int side, int x, int y);
-int queen_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx);
+int rook_term(const EvalBoard& v, const PawnThreats& pt, int side, int x, int y);
+int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y,
+               const SearchContext& ctx);
 int king_term(const EvalBoard& v, int side, int x, int y, const SearchContext& ctx);
 int king_safety(const EvalBoard& v, int x, int y, int side);

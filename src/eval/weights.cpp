@@ -157,6 +157,8 @@ void init_eval() {
         }
     }
 
+    init_centre_sums();
+
     for (int i = 0; i < 8; i++) {
         t.queen_row_penalty[i] = QUEEN_ROW_PENALTY[i];
         t.wing_file_bonus[i] = WING_FILE_BONUS[i];

@@ -280,6 +280,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     }
     const uint8_t* aw_of = attacks[0];
     const uint8_t* ab_of = attacks[1];
+    score += pawn_terms(v, ctx, aw_of, ab_of);
 
     // A piece hangs when only the enemy attacks it. `sign` turns a side's own view into White's.
     for (int side_i = 0; side_i < 2; side_i++) {
@@ -290,7 +291,6 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         // The heavy pieces that hang: attacked by the enemy and not by their own side.
         const uint64_t hanging = attacked[2 - sd] & ~attacked[sd - 1];
         const PawnThreats threats = pawn_threats(v, sd);
-        score += sign * pawn_terms(v, sd, ctx, own_of, enemy_of);
         for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
             const int s = first_square(b);
             const bool hangs = (hanging & bit(s)) != 0;

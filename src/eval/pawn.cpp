@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "eval/eval.h"
 #include "eval/pieces.h"
@@ -47,13 +52,63 @@ PawnSets pawn_sets(const EvalBoard& eb, int side) {
     return ps;
 }
 
+// What the pawn term asks of the board's pawn counts of a side's files, as masks of files (bit
+// x for file x): more than none, two or more, exactly none.
+struct PawnFiles {
+    uint32_t some;
+    uint32_t doubled;
+    uint32_t none;
+};
+
+// The three file masks of both sides from the board's counts, interleaved: bit 2x + side - 1 of
+// each 16-bit field is file x of that side; the fields are some, doubled and none.
+uint64_t packed_pawn_files(const Board& bd) {
+#if defined(__SSE2__)
+    const __m128i* q = reinterpret_cast<const __m128i*>(&bd.pawn_count[0][0]);
+    const __m128i c0 = _mm_loadu_si128(q), c1 = _mm_loadu_si128(q + 1);
+    const __m128i c2 = _mm_loadu_si128(q + 2), c3 = _mm_loadu_si128(q + 3);
+    auto mask = [&](__m128i (*test)(__m128i)) {
+        const __m128i lo = _mm_packs_epi32(test(c0), test(c1));
+        const __m128i hi = _mm_packs_epi32(test(c2), test(c3));
+        return static_cast<uint64_t>(
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))));
+    };
+    const uint64_t some = mask([](__m128i c) { return _mm_cmpgt_epi32(c, _mm_setzero_si128()); });
+    const uint64_t doubled = mask([](__m128i c) { return _mm_cmpgt_epi32(c, _mm_set1_epi32(1)); });
+    const uint64_t none = mask([](__m128i c) { return _mm_cmpeq_epi32(c, _mm_setzero_si128()); });
+    return some | doubled << 16 | none << 32;
+#else
+    uint64_t packed = 0;
+    for (int i = 0; i < 16; i++) {
+        const int32_t n = bd.pawn_count[i / 2][i % 2];
+        packed |= (uint64_t{n > 0} << i) | (uint64_t{n >= 2} << (16 + i)) |
+                  (uint64_t{n == 0} << (32 + i));
+    }
+    return packed;
+#endif
+}
+
+// One side's masks out of the packed form: every other bit of each field, gathered.
+PawnFiles unpack_pawn_files(uint64_t packed, int side) {
+    uint64_t m = packed >> (side - 1) & 0x0000555555555555ull;
+    m = (m | m >> 1) & 0x0000333333333333ull;
+    m = (m | m >> 2) & 0x00000f0f0f0f0f0full;
+    m = (m | m >> 4) & 0x000000ff00ff00ffull;
+    return PawnFiles{static_cast<uint32_t>(m & 0xff), static_cast<uint32_t>(m >> 16 & 0xff),
+                     static_cast<uint32_t>(m >> 32 & 0xff)};
+}
+
+PawnFiles pawn_files(const Board& bd, int side) {
+    return unpack_pawn_files(packed_pawn_files(bd), side);
+}
+
 // The isolation step of the pawn of `side` on square s = (x, y); the neighbouring files are
 // looked at only when the board counts own pawns on them, the left one first.
-inline int isolation(const Board& bd, const PawnSets& ps, int side, int s) {
+inline int isolation(const PawnFiles& pf, const PawnSets& ps, int s) {
     const int x = s & 7;
     const uint64_t me = bit(s);
-    const bool left = pawns_on_file(bd, side, x - 1) > 0;
-    const bool right = pawns_on_file(bd, side, x + 1) > 0;
+    const bool left = x > 0 && (pf.some >> (x - 1) & 1) != 0;
+    const bool right = x < 7 && (pf.some >> (x + 1) & 1) != 0;
     if (left && (ps.behind_left & me) != 0) return 2;
     if (left && (ps.beside_left & me) != 0) return 0;
     if (right && (ps.behind_right & me) != 0) return 2;
@@ -61,33 +116,27 @@ inline int isolation(const Board& bd, const PawnSets& ps, int side, int s) {
     return left + right == 0 ? -32 : left + right == 1 ? -12 : -5;
 }
 
+// The part of the pawn term that depends on nothing but where the pawns stand, the board's
+// pawn counts and T: the doubled pawn, the passed pawn's fixed bonuses and the isolation step.
+// `passed` tells whether the pawn counts as passed.
 template <int side>
-int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const SearchContext& ctx,
-              int v, bool passed);
-
-// Steps 1 to 6 of the pawn term, which are all the middle game needs; the rest, for fewer
-// points, is pawn_race.
-template <int side>
-inline __attribute__((always_inline)) int pawn_value(const EvalBoard& eb, const PawnSets& ps, int x,
-                                                     int y, const SearchContext& ctx, int a,
-                                                     int b) {
-    const Board& bd = *eb.bd;
+int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, bool& passed) {
     const EvalTables& t = eval_tables;
-    const int total = ctx.total_points;
+    const int x = s & 7, y = s >> 3;
     const int r = side == WHITE ? y : 7 - y;
-    const uint64_t me = bit(y * 8 + x);
-
-    int v = t.pawn_square_copy[r * 8 + x] + 100;
-    if (a >= b) v += total < 60 ? t.passed_rank_bonus[r] : t.passed_rank_half[r];
-    if (a <= b && (r == 6 || (ps.diag_front & me) != 0)) v -= 8;
-    if (pawns_on_file(bd, side, x) >= 2) {
+    const uint64_t me = bit(s);
+    int v = 0;
+    passed = false;
+    if ((pf.doubled >> x & 1) != 0) {
         v -= total < 61 ? 20 : 16;
-        if (pawns_on_file(bd, side, x - 1) == 0 && pawns_on_file(bd, side, x + 1) == 0) v -= 4;
+        // A file off the board holds no pawns.
+        const bool none_left = x == 0 || (pf.none >> (x - 1) & 1) != 0;
+        const bool none_right = x == 7 || (pf.none >> (x + 1) & 1) != 0;
+        if (none_left && none_right) v -= 4;
     }
     if (total > 65) return v;
 
     // Passed pawns; `blocked` also covers the pawns the test was not made for.
-    bool passed = false;
     bool blocked = true;
     if ((r <= 4 || total <= 39) && (ps.blocked & me) == 0) {
         blocked = false;
@@ -95,22 +144,56 @@ inline __attribute__((always_inline)) int pawn_value(const EvalBoard& eb, const 
         if (n == 0) {
             passed = true;
             v += t.passed_rank_bonus[r];
-            int support = a > b ? 26 : a == b ? 18 : 0;
-            if (total > 49) {
-                v += total <= 60 ? support : support / 2;
-            } else {
-                v += support + t.wing_file_bonus[x] * (total <= 19 ? 2 : 1);
-            }
+            if (total <= 49) v += t.wing_file_bonus[x] * (total <= 19 ? 2 : 1);
         } else {
             int extra = n == 1 ? 6 : 3;
             if (total > 60) extra /= 2;
             v += t.passed_rank_bonus[r] + extra;
         }
     }
-    if (r >= 4 && blocked) v += isolation(bd, ps, side, y * 8 + x);
+    if (r >= 4 && blocked) v += isolation(pf, ps, s);
+    return v;
+}
 
+// The squares on which a pawn of `side` loses 8 points when the enemy attacks it at least as
+// often as its own side: its initial row, and those with an own pawn diagonally in front.
+template <int side>
+uint64_t exposed_squares(const PawnSets& ps) {
+    return ps.diag_front | row_mask(side == WHITE ? 6 : 1);
+}
+
+// The part that weighs the attack counts, a own and b enemy attackers of the pawn's square.
+template <int side>
+inline int attack_value(int s, int total, int a, int b, bool exposed, bool passed) {
+    const EvalTables& t = eval_tables;
+    const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
+    int v = 0;
+    if (a >= b) v += total < 60 ? t.passed_rank_bonus[r] : t.passed_rank_half[r];
+    if (a <= b && exposed) v -= 8;
+    if (passed) {
+        const int support = a > b ? 26 : a == b ? 18 : 0;
+        v += total > 60 ? support / 2 : support;
+    }
+    return v;
+}
+
+template <int side>
+int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const SearchContext& ctx,
+              int v, bool passed);
+
+// The whole term of one pawn: its square's weight, the structure, the attack counts and, for
+// 53 points or fewer, the race (pawn_race).
+template <int side>
+int pawn_value(const EvalBoard& eb, const PawnSets& ps, const PawnFiles& pf, int s,
+               const SearchContext& ctx, int a, int b) {
+    const int total = ctx.total_points;
+    const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
+    bool passed;
+    int v = eval_tables.pawn_square_copy[r * 8 + (s & 7)] + 100;
+    v += structure_value<side>(ps, pf, s, total, passed);
+    v += attack_value<side>(s, total, a, b, (exposed_squares<side>(ps) & bit(s)) != 0, passed);
     if (total > 53) return v;
-    return pawn_race<side>(eb, ps, x, y, ctx, v, passed);
+    return pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, v, passed);
 }
 
 // Steps 7 to 13: the kings, blockade, rook behind and connected passers.
@@ -187,36 +270,108 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
 }  // namespace
 
 int pawn_isolation(const Board& bd, int side, int x, int y) {
-    return isolation(bd, pawn_sets(make_eval_board(bd), side), side, y * 8 + x);
+    return isolation(pawn_files(bd, side), pawn_sets(make_eval_board(bd), side), y * 8 + x);
 }
 
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers) {
     const EvalBoard eb = make_eval_board(bd);
     const PawnSets ps = pawn_sets(eb, side);
-    return side == WHITE ? pawn_value<WHITE>(eb, ps, x, y, ctx, defenders, attackers)
-                         : pawn_value<BLACK>(eb, ps, x, y, ctx, defenders, attackers);
+    const PawnFiles pf = pawn_files(bd, side);
+    return side == WHITE ? pawn_value<WHITE>(eb, ps, pf, y * 8 + x, ctx, defenders, attackers)
+                         : pawn_value<BLACK>(eb, ps, pf, y * 8 + x, ctx, defenders, attackers);
 }
 
 namespace {
 
+// The structure parts of the pawn terms of both sides, kept for the pawn placements met
+// lately. An entry holds no weight of the weights file (those are read at every evaluation),
+// only what follows from its key (both sides' pawn sets, the file masks of the board's pawn
+// counts and T) and the fixed tables of init_eval, which clears the cache.
+struct PawnEntry {
+    uint64_t pawns[2];  // [side - 1]
+    uint64_t files;     // packed_pawn_files
+    int32_t total;
+    int32_t filled;      // 0 while the entry holds nothing
+    int32_t fixed[2];    // the sum of structure_value over the side's pawns
+    uint64_t passed[2];  // the pawns that count as passed
+    uint64_t exposed[2];
+};
+
+constexpr int PAWN_CACHE_BITS = 12;
+
+PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
 template <int side>
-int side_pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* own_attacks,
-                    const uint8_t* enemy_attacks) {
+void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total) {
     const PawnSets ps = pawn_sets(eb, side);
-    int sum = 0;
+    int fixed = 0;
+    uint64_t passed_set = 0;
     for (uint64_t b = side_pieces(eb, side, PAWN); b != 0; b &= b - 1) {
         const int s = first_square(b);
-        const int a = own_attacks[s], e = enemy_attacks[s];
-        sum += 2 * (a - e) - (a < e ? 5 : 0) + pawn_value<side>(eb, ps, s & 7, s >> 3, ctx, a, e);
+        bool passed;
+        fixed += structure_value<side>(ps, pf, s, total, passed);
+        if (passed) passed_set |= bit(s);
+    }
+    e.fixed[side - 1] = fixed;
+    e.passed[side - 1] = passed_set;
+    e.exposed[side - 1] = exposed_squares<side>(ps);
+}
+
+const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
+    const uint64_t white = pieces_of(eb, PAWN), black = pieces_of(eb, -PAWN);
+    const uint64_t files = packed_pawn_files(*eb.bd);
+    uint64_t h = (white ^ (black * 0x9e3779b97f4a7c15ull) ^ (files * 0xc2b2ae3d27d4eb4full)) +
+                 static_cast<uint32_t>(total);
+    h *= 0xff51afd7ed558ccdull;
+    PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
+    if (e.filled != 0 && e.pawns[0] == white && e.pawns[1] == black && e.files == files &&
+        e.total == total)
+        return e;
+    e.pawns[0] = white;
+    e.pawns[1] = black;
+    e.files = files;
+    e.total = total;
+    e.filled = 1;
+    fill_side<WHITE>(e, eb, unpack_pawn_files(files, WHITE), total);
+    fill_side<BLACK>(e, eb, unpack_pawn_files(files, BLACK), total);
+    return e;
+}
+
+template <int side>
+int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext& ctx,
+                    const uint8_t* own_attacks, const uint8_t* enemy_attacks) {
+    const int total = ctx.total_points;
+    const int32_t* weights = eval_tables.pawn_square_copy;
+    const uint64_t pawns = side_pieces(eb, side, PAWN);
+    const uint64_t passed = e.passed[side - 1];
+    const uint64_t exposed = e.exposed[side - 1];
+    int sum = e.fixed[side - 1];
+    for (uint64_t b = pawns; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        const int a = own_attacks[s], d = enemy_attacks[s];
+        const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
+        sum += 2 * (a - d) - (a < d ? 5 : 0) + weights[r * 8 + (s & 7)] + 100 +
+               attack_value<side>(s, total, a, d, (exposed >> s & 1) != 0, (passed >> s & 1) != 0);
+    }
+    if (total > 53) return sum;
+    const PawnSets ps = pawn_sets(eb, side);
+    for (uint64_t b = pawns; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, 0, (passed >> s & 1) != 0);
     }
     return sum;
 }
 
 }  // namespace
 
-int pawn_terms(const EvalBoard& eb, int side, const SearchContext& ctx, const uint8_t* own_attacks,
-               const uint8_t* enemy_attacks) {
-    return side == WHITE ? side_pawn_terms<WHITE>(eb, ctx, own_attacks, enemy_attacks)
-                         : side_pawn_terms<BLACK>(eb, ctx, own_attacks, enemy_attacks);
+void clear_pawn_cache() {
+    std::memset(pawn_cache, 0, sizeof pawn_cache);
+}
+
+int pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* white_attacks,
+               const uint8_t* black_attacks) {
+    const PawnEntry& e = pawn_entry(eb, ctx.total_points);
+    return side_pawn_terms<WHITE>(eb, e, ctx, white_attacks, black_attacks) -
+           side_pawn_terms<BLACK>(eb, e, ctx, black_attacks, white_attacks);
 }

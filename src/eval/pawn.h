@@ -12,11 +12,15 @@
 // a value without any read off the board.
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
-// What the full evaluation adds for every pawn of `side`, in the side's own view: twice its
+// What the full evaluation adds for every pawn, White's less Black's: for each pawn twice its
 // own attackers less the enemy's, 5 less when the enemy's are more, and tact_pawn. The attack
-// counts per square are given for the side and for the enemy.
-int pawn_terms(const EvalBoard& eb, int side, const SearchContext& ctx, const uint8_t* own_attacks,
-               const uint8_t* enemy_attacks);
+// counts per square are given for each side. The parts that follow from the pawn placement
+// alone are kept in a cache between calls.
+int pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* white_attacks,
+               const uint8_t* black_attacks);
+
+// Empties that cache (init_eval does, as it fills the fixed tables the cache reads).
+void clear_pawn_cache();
 
 // The isolation step shared with the ending pawn terms: +2 when an own pawn defends the pawn
 // from behind on the left file (checked first) or on the right, 0 when one stands beside it,

@@ -7,6 +7,7 @@
 
 #include "board/keys.h"
 #include "eval/eval.h"
+#include "eval/pawn.h"
 #include "io/console.h"
 #include "io/paths.h"
 
@@ -158,6 +159,7 @@ void init_eval() {
     }
 
     init_centre_sums();
+    clear_pawn_cache();
 
     for (int i = 0; i < 8; i++) {
         t.queen_row_penalty[i] = QUEEN_ROW_PENALTY[i];

@@ -224,6 +224,60 @@ TEST_P(ReferenceEval, ArbitraryPlacements) {
     EXPECT_EQ(diffs, 0);
 }
 
+// The evaluation keeps what follows from the pawn placement between calls: the same placement
+// must still score as the reference after the weights change without init_eval (a weights
+// file read again, an entry set alone as the tuner does), at another T, and with other pawn
+// counts on the board than its squares hold.
+TEST(ReferenceEvalCache, SamePawnsAfterOtherWeightsAndCounts) {
+    platform.seed_random(5);
+    init_tables();
+    int diffs = 0;
+    Board bd = reset_board();
+    int side = WHITE;
+    for (int ply = 0; ply < 120 && diffs < 20; ply++) {
+        const SearchContext ctx = random_context(bd, side);
+        diffs += compare(bd, ctx, "ply " + std::to_string(ply));
+        if (ply % 10 == 3) {
+            random_weights();
+            diffs += compare(bd, ctx, "reloaded weights, ply " + std::to_string(ply));
+        }
+        if (ply % 10 == 6) {
+            // One pawn entry changed in both copies, as the tuner changes them.
+            const int s = 8 + draw(48);
+            eval_tables.piece_square[0][s] += 50;
+            eval_tables.pawn_square_copy[s] += 50;
+            diffs += compare(bd, ctx, "one weight changed, ply " + std::to_string(ply));
+        }
+        // The same board at every band of T.
+        for (int total : {78, 66, 65, 61, 60, 54, 53, 50, 49, 40, 39, 20, 19, 5}) {
+            SearchContext c = ctx;
+            c.white_points = total / 2;
+            c.black_points = total - total / 2;
+            c.total_points = total;
+            diffs += compare(bd, c, "T " + std::to_string(total) + " ply " + std::to_string(ply));
+        }
+        // Counters that disagree with the squares: none, one, two, more.
+        const struct {
+            int file;
+            int side;
+            int32_t count;
+        } counts[] = {{0, 0, 0}, {3, 1, 1}, {4, 0, 2}, {7, 1, 3}, {2, 0, 9}, {5, 1, 0}};
+        for (const auto& c : counts) {
+            Board stale = bd;
+            stale.pawn_count[c.file][c.side] = c.count;
+            diffs += compare(stale, ctx,
+                             "pawn count " + std::to_string(c.file) + "/" + std::to_string(c.side) +
+                                 " ply " + std::to_string(ply));
+        }
+        std::vector<Move> moves = legal_moves(bd, side);
+        if (moves.empty() || side_points(bd, WHITE) + side_points(bd, BLACK) == 0) break;
+        make_move(bd, moves[static_cast<size_t>(draw(static_cast<int>(moves.size())))], side);
+        side = 3 - side;
+    }
+    EXPECT_EQ(diffs, 0);
+    platform_reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Weights, ReferenceEval,
                          ::testing::Values(WeightSet::zero, WeightSet::shipped, WeightSet::random));
 

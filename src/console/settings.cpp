@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/game.h"
+#include "files/setting_ranges.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/platform.h"
@@ -10,52 +11,30 @@
 // Reads the answer to a numeric prompt; a clamped answer is reported with its note. An empty
 // line or a non-number leaves the setting as it was, with a note, and a move or command typed
 // there goes to the command loop.
-struct Clamp {
-    int32_t lo;
-    int32_t hi;
-    int32_t low_value;  // what an answer below lo becomes
-    const char* low_note;
-    const char* high_note;
-};
-
 bool ask_setting(int32_t& v) {
     if (read_number_line(v)) return true;
     con_write("    (Unchanged)");
     return false;
 }
 
-static void ask_number(int32_t& field, const Clamp& c) {
+static void ask_number(int32_t& field, const SettingRange& range) {
     int32_t v = 0;
-    if (!ask_setting(v)) return;
-    if (v > c.hi) {
-        v = c.hi;
-        con_write(c.high_note);
-    } else if (v < c.lo) {
-        v = c.low_value;
-        con_write(c.low_note);
-    }
-    field = v;
+    if (ask_setting(v)) field = clamp_with_note(v, range);
 }
 
 void skill_command() {
     int32_t& skill = game.side_to_move == WHITE ? game.white_skill : game.black_skill;
     con_write("    New Skill Level");
     con_printf(" [%d] :- ", skill);
-    ask_number(skill, {1, 12, 1, "    (Set at 1)", "    (Set at 12)"});
+    ask_number(skill, SKILL_PROMPT);
 }
 
 void hash_command() {
-    con_write("    Set Hash Table Size (0-16)");
+    con_printf("    Set Hash Table Size (%d-%d)", HASH.lo, HASH.hi);
     con_printf(" [%d] :- ", game.hash_size);
     int32_t v = 0;
     if (!ask_setting(v)) return;
-    if (v > 16) {
-        v = 16;
-        con_write("    (Set at 16)");
-    } else if (v < 0) {
-        v = 0;
-        con_write("    (Set at 0)");
-    }
+    v = clamp_with_note(v, HASH);
     game.hash_size = v;
     if (v == 0)
         con_write("\nHash Table OFF");
@@ -66,20 +45,18 @@ void hash_command() {
 void limit_command() {
     con_write("    Set Time Limit");
     con_printf(" [%d] :- ", game.time_limit);
-    ask_number(game.time_limit, {1, 43200, 0, "    (Unlimited)", "    (Set at 12 Hours)"});
+    ask_number(game.time_limit, TIME_LIMIT);
 }
 
 void qui_command() {
     con_printf("    New Quiescence Depth [%d] :- ", game.quiescence_depth);
-    ask_number(game.quiescence_depth, {0, 30, 0, "    (Set at 0)", "    (Set at 30)"});
+    ask_number(game.quiescence_depth, QUIESCENCE);
 }
-
-static const Clamp depth_clamp = {2, 40, 2, "    (Set at 2)", "    (Set at 40)"};
 
 void depth_command(const std::string& line) {
     if (line.size() < 6) {
         con_printf("    New Search Depth [%d] :- ", game.search_depth);
-        ask_number(game.search_depth, depth_clamp);
+        ask_number(game.search_depth, DEPTH);
         return;
     }
     // "depth N": the digits after the first space, up to the next space. Anything that is not
@@ -95,14 +72,7 @@ void depth_command(const std::string& line) {
         if (ch < '0' || ch > '9') return;
         v = v * 10 + (ch - '0');
     }
-    if (v > depth_clamp.hi) {
-        v = depth_clamp.hi;
-        con_write(depth_clamp.high_note);
-    } else if (v < depth_clamp.lo) {
-        v = depth_clamp.lo;
-        con_write(depth_clamp.low_note);
-    }
-    game.search_depth = v;
+    game.search_depth = clamp_with_note(v, DEPTH);
 }
 
 void auto_command() {
@@ -110,7 +80,7 @@ void auto_command() {
     int32_t v = 0;
     if (!ask_setting(v)) return;
     // A negative count would leave the loop neither reading nor moving.
-    game.automoves = v < 0 ? 0 : v;
+    game.automoves = clamp_setting(v, AUTOMOVES);
     game.saved_auto_move = game.auto_move;
     game.auto_move = 1;
 }

@@ -10,6 +10,7 @@
 #include "console/loop.h"
 #include "console/texts.h"
 #include "eval/eval.h"
+#include "files/setting_ranges.h"
 #include "io/console.h"
 #include "io/paths.h"
 #include "io/platform.h"
@@ -30,12 +31,6 @@ static int64_t option_number(const char* digits) {
     return v;
 }
 
-static int32_t clamp_to(int64_t v, int32_t lo, int32_t hi) {
-    if (v < lo) return lo;
-    if (v > hi) return hi;
-    return static_cast<int32_t>(v);
-}
-
 static bool is_word(const char* arg, const char* upper, const char* lower) {
     return strcmp(arg, upper) == 0 || strcmp(arg, lower) == 0;
 }
@@ -45,20 +40,19 @@ void apply_option(const char* arg) {
     int first = len ? toupper(static_cast<unsigned char>(arg[0])) : 0;
     bool learn_word = is_word(arg, "LEARN", "learn");
     if (first == 'Q') {
-        game.quiescence_depth = clamp_to(option_number(arg + 1), 0, 30);
+        game.quiescence_depth = clamp_setting(option_number(arg + 1), QUIESCENCE);
     } else if (first == 'H') {
-        game.hash_size = clamp_to(option_number(arg + 1), 0, 16);
+        game.hash_size = clamp_setting(option_number(arg + 1), HASH);
     } else if (first == 'D' && len <= 3) {
-        int64_t v = option_number(arg + 1);
-        game.search_depth = v <= 1 ? 2 : clamp_to(v, 2, 40);
+        game.search_depth = clamp_setting(option_number(arg + 1), DEPTH);
     } else if (first == 'L' && !learn_word) {
-        game.time_limit = clamp_to(option_number(arg + 1), 0, 3600);
+        game.time_limit = clamp_setting(option_number(arg + 1), TIME_LIMIT_OPTION);
     } else if (first == 'S') {
         int second = len > 1 ? toupper(static_cast<unsigned char>(arg[1])) : 0;
         if (second == 'W')
-            game.white_skill = clamp_to(option_number(arg + 2), 0, 12);
+            game.white_skill = clamp_setting(option_number(arg + 2), SKILL_OPTION);
         else if (second == 'B')
-            game.black_skill = clamp_to(option_number(arg + 2), 0, 12);
+            game.black_skill = clamp_setting(option_number(arg + 2), SKILL_OPTION);
         else
             con_printf("%s - Unrecognised option!\n", arg);
     } else if (is_word(arg, "DEATH", "death")) {

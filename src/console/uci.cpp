@@ -16,6 +16,7 @@
 #include "console/game.h"
 #include "console/loop.h"
 #include "console/xboard.h"
+#include "files/setting_ranges.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/paths.h"
@@ -64,11 +65,17 @@ int64_t number_after(const std::vector<std::string>& w, size_t i) {
     return v;
 }
 
+// The megabytes of a table size (2^n kilobytes), at least 1.
+long hash_megabytes(int n) {
+    return n >= 10 ? 1L << (n - 10) : 1;
+}
+
 void identify() {
     say("id name Varnokin 7.0");
     say("id author the Varnokin team");
-    say("option name Hash type spin default " +
-        std::to_string(game.hash_size >= 10 ? 1 << (game.hash_size - 10) : 1) + " min 1 max 64");
+    say("option name Hash type spin default " + std::to_string(hash_megabytes(game.hash_size)) +
+        " min " + std::to_string(hash_megabytes(HASH_UCI.lo)) + " max " +
+        std::to_string(hash_megabytes(HASH_UCI.hi)));
     say(std::string("option name OwnBook type check default ") + (game.book_on ? "true" : "false"));
     say("option name Working Path type string default " + paths.work_path);
     say("option name Clear Hash type button");
@@ -88,10 +95,10 @@ void set_option(const std::string& line) {
     auto named = [&](const char* option) { return strcasecmp(name.c_str(), option) == 0; };
     bool on = strcasecmp(value.c_str(), "true") == 0;
     if (named("Hash")) {
-        // The table's size setting is 2^n kilobytes, n up to 16.
+        // The largest size in the protocol's range whose megabytes the value reaches.
         long mb = strtol(value.c_str(), nullptr, 10);
-        int n_kb = 10;
-        while (n_kb < 16 && (1L << (n_kb + 1 - 10)) <= mb) n_kb++;
+        int n_kb = HASH_UCI.lo;
+        while (n_kb < HASH_UCI.hi && hash_megabytes(n_kb + 1) <= mb) n_kb++;
         game.hash_size = n_kb;
     } else if (named("OwnBook")) {
         game.book_on = on;

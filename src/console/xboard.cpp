@@ -14,6 +14,7 @@
 #include "console/entry.h"
 #include "console/game.h"
 #include "console/settings.h"
+#include "files/setting_ranges.h"
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/search.h"
@@ -110,7 +111,7 @@ void clock_word(const std::string& line) {
     int32_t v = 0;
     if (!prefix_number(line, v)) return;
     int32_t seconds = v / 100;
-    if (seconds < 1 || seconds > 29999) return;
+    if (!in_setting_range(seconds, CLOCK_XBOARD)) return;
     bool time = line[0] == 'T' || line[0] == 't';
     clock_of(time ? 3 - game.side_to_move : game.side_to_move) = seconds;
 }
@@ -193,7 +194,7 @@ bool setboard(const std::string& text) {
         return false;
     int64_t fullmove = 1;
     if (f.size() > 5 && (!whole_number(f[5], fullmove) || fullmove < 1)) fullmove = 1;
-    if (fullmove > 300) fullmove = 300;  // leaves room in the game record
+    fullmove = clamp_setting(fullmove, SET_UP_MOVE_NUMBER);
 
     Board bd = get_board_fen(f[0].c_str());
     if (!unplayable_reason(bd.squares, side).empty()) return false;
@@ -316,9 +317,9 @@ LineResult second_version_line(const std::string& line) {
         if (w.size() > 1 && seconds_ms(w[1], ms)) xboard.move_ms = held(ms);
     } else if (is("SD")) {
         // N plies at most, and exactly N when no clock limits the move.
-        if (w.size() > 1 && whole_number(w[1], n) && n >= 1 && n <= 49) {
+        if (w.size() > 1 && whole_number(w[1], n) && in_setting_range(n, DEPTH_SD_SECOND)) {
             xboard.sd_plies = static_cast<int32_t>(n);
-            game.search_depth = n < 2 ? 2 : static_cast<int32_t>(n);
+            game.search_depth = n < DEPTH.lo ? DEPTH.lo : static_cast<int32_t>(n);
         }
     } else if (is("NPS")) {
         if (w.size() > 1 && whole_number(w[1], n) && n >= 0) xboard.nps = held(n);
@@ -457,10 +458,10 @@ bool xboard_command(const std::string& line) {
         clock_word(line);
     } else if (prefix("SD")) {
         int32_t v = 0;
-        if (prefix_number(line, v) && v >= 3 && v <= 49) game.search_depth = v;
+        if (prefix_number(line, v) && in_setting_range(v, DEPTH_SD)) game.search_depth = v;
     } else if (prefix("ST")) {
         int32_t v = 0;
-        if (prefix_number(line, v) && v >= 2 && v <= 3600) game.time_limit = v;
+        if (prefix_number(line, v) && in_setting_range(v, TIME_LIMIT_ST)) game.time_limit = v;
     } else {
         return false;
     }

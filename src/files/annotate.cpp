@@ -15,6 +15,7 @@
 #include "board/rules.h"
 #include "book/book.h"
 #include "files/pgn.h"
+#include "files/setting_ranges.h"
 #include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
@@ -288,7 +289,7 @@ void annotate_game(Book& book, int book_on, AnnotateMode mode) {
         for (;;) {
             con_printf("Maximum Thinking Time per Move (s) : ");
             int32_t t = 0;
-            if (read_int(t) && t >= 1 && t <= 36000) {
+            if (read_int(t) && in_setting_range(t, ANNOTATION_SECONDS)) {
                 run.seconds = t;
                 break;
             }

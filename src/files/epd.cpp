@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/poslist.h"
 #include "board/rules.h"
+#include "files/setting_ranges.h"
 #include "io/console.h"
 #include "io/dialog.h"
 #include "io/input.h"
@@ -451,13 +452,7 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
     con_printf("Set Time Limit");
     con_printf(" [%d] :- ", 5);
     read_int(seconds);
-    if (seconds > 43200) {
-        seconds = 43200;
-        con_write("    (Set at 12 Hours)");
-    } else if (seconds < 1) {
-        seconds = 0;
-        con_write("    (Unlimited)");
-    }
+    seconds = clamp_with_note(seconds, TIME_LIMIT);
 
     std::string log_name = log_file_name(chosen.name);
     con_printf("Log to File %s [YES/NO]? ", log_name.c_str());

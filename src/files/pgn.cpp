@@ -11,6 +11,7 @@
 #include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
+#include "files/setting_ranges.h"
 #include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
@@ -136,8 +137,7 @@ bool start_from_tags(const std::vector<std::string>& tags, PgnStart& start, std:
     why = unplayable_reason(start.bd.squares, start.side);
     if (!why.empty()) return false;
     castling_rights_from_text(start.castle, rights, start.bd.squares);
-    // Room in the game record for the moves that follow.
-    start.move_number = fullmove < 1 ? 1 : fullmove > 300 ? 300 : fullmove;
+    start.move_number = clamp_setting(fullmove, SET_UP_MOVE_NUMBER);
     start.last = en_passant_step(start.bd.squares, start.side, ep);
     return true;
 }

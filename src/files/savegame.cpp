@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/setting_ranges.h"
 #include "io/atomic_file.h"
 #include "io/console.h"
 #include "io/dialog.h"
@@ -90,8 +91,10 @@ bool valid_record(const GameRecord& g) {
     if (!in_range(g.auto_move, 0, 1) || !in_range(g.fight_to_death, 0, 1)) return false;
     // The settings within the ranges the program's own commands give them: a search asked for
     // a depth beyond these would not end in any reasonable time.
-    if (!in_range(g.white_skill, 0, 12) || !in_range(g.black_skill, 0, 12) ||
-        !in_range(g.search_depth, 2, 49) || !in_range(g.quiescence_depth, 0, 30))
+    if (!in_setting_range(g.white_skill, SKILL_SAVED) ||
+        !in_setting_range(g.black_skill, SKILL_SAVED) ||
+        !in_setting_range(g.search_depth, DEPTH_SAVED) ||
+        !in_setting_range(g.quiescence_depth, QUIESCENCE))
         return false;
     for (int i = 0; i < 4; ++i)
         if (!in_range(g.castle[i], 0, 1)) return false;

@@ -5,6 +5,7 @@
 #include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
+#include "console/defaults.h"
 #include "console/game.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -48,8 +49,8 @@ void fen_command() {
     const Move step = ep_given ? en_passant_step(bd.squares, side, ep_field) : NO_MOVE;
     set_up_position(bd.squares, castle, side, step.fx >= 0 && side == WHITE ? 2 : 1, step);
     game.learnable = 0;
-    game.white_clock = 300;
-    game.black_clock = 300;
+    game.white_clock = GAME_DEFAULTS.clock_seconds;
+    game.black_clock = GAME_DEFAULTS.clock_seconds;
 }
 
 void dfen_command() {

@@ -6,6 +6,7 @@
 
 #include "board/castling.h"
 #include "board/rules.h"
+#include "console/defaults.h"
 #include "console/xboard.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -23,21 +24,21 @@ void reset_game_state() {
     game.move_number = 1;
     for (int32_t& c : game.castle) c = 1;
     game.computer_side = COMPUTER_NONE;
-    game.search_depth = 5;
-    game.quiescence_depth = 1;
-    game.hash_size = 14;
-    game.time_limit = 10;
-    game.white_skill = 12;
-    game.black_skill = 12;
-    game.fight_to_death = 0;
-    game.learning_on = 1;
-    game.book_on = 1;
-    game.auto_move = 0;
+    game.search_depth = GAME_DEFAULTS.search_depth;
+    game.quiescence_depth = GAME_DEFAULTS.quiescence_depth;
+    game.hash_size = GAME_DEFAULTS.hash_size;
+    game.time_limit = GAME_DEFAULTS.time_limit;
+    game.white_skill = GAME_DEFAULTS.skill;
+    game.black_skill = GAME_DEFAULTS.skill;
+    game.fight_to_death = GAME_DEFAULTS.fight_to_death;
+    game.learning_on = GAME_DEFAULTS.learning_on;
+    game.book_on = GAME_DEFAULTS.book_on;
+    game.auto_move = GAME_DEFAULTS.auto_move;
     game.learnable = 1;
     game.post_thinking = 0;
     game.timer_on = 0;
-    game.white_clock = 300;
-    game.black_clock = 300;
+    game.white_clock = GAME_DEFAULTS.clock_seconds;
+    game.black_clock = GAME_DEFAULTS.clock_seconds;
     game.clock_start = platform.wall_seconds();
     game.clock_side = WHITE;
     game.automoves = 0;
@@ -57,17 +58,17 @@ void new_game() {
     memcpy(game.squares, start.squares, sizeof game.squares);
     memset(boards.reach_map, 0, sizeof boards.reach_map);
     for (int32_t& c : game.castle) c = 1;
-    game.white_clock = 300;
-    game.black_clock = 300;
+    game.white_clock = GAME_DEFAULTS.clock_seconds;
+    game.black_clock = GAME_DEFAULTS.clock_seconds;
     game.timer_on = 0;
     game.learnable = 1;
     game.side_to_move = WHITE;
     game.move_number = 1;
-    game.search_depth = 5;
+    game.search_depth = GAME_DEFAULTS.search_depth;
     mark_game_start();
     if (console.xboard_mode) {
         game.computer_may_move = 1;
-        game.computer_side = BLACK;
+        game.computer_side = GAME_DEFAULTS.engine_computer_side;
         engine_game_begins();
     } else {
         con_write("\nNew Game!\n---------\n");

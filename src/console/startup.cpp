@@ -6,6 +6,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "console/defaults.h"
 #include "console/game.h"
 #include "console/loop.h"
 #include "console/texts.h"
@@ -99,7 +100,7 @@ int varnokin_main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) apply_option(argv[i]);
     con_write("\n\nWelcome to Varnokin 2000!\n");
     con_write("-------------------------\n");
-    game.white_clock = 300;
-    game.black_clock = 300;
+    game.white_clock = GAME_DEFAULTS.clock_seconds;
+    game.black_clock = GAME_DEFAULTS.clock_seconds;
     return command_loop();
 }

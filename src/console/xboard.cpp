@@ -10,6 +10,7 @@
 #include "board/rules.h"
 #include "book/book.h"
 #include "console/computer.h"
+#include "console/defaults.h"
 #include "console/engine_input.h"
 #include "console/entry.h"
 #include "console/game.h"
@@ -89,7 +90,7 @@ int32_t held(int64_t v) {
 void enter_xboard_mode() {
     console.xboard_mode = 1;
     platform.ignore_interrupt();
-    game.search_depth = 2;
+    game.search_depth = GAME_DEFAULTS.engine_search_depth;
     game.book_on = 1;
 }
 
@@ -204,8 +205,8 @@ bool setboard(const std::string& text) {
     set_up_position(bd.squares, castle, side, static_cast<int32_t>(fullmove),
                     en_passant_step(bd.squares, side, ep));
     game.learnable = 0;
-    game.white_clock = 300;
-    game.black_clock = 300;
+    game.white_clock = GAME_DEFAULTS.clock_seconds;
+    game.black_clock = GAME_DEFAULTS.clock_seconds;
     record_start();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "board/castling.h"
 #include "board/fen.h"
 #include "board/rules.h"
+#include "console/defaults.h"
 #include "console/game.h"
 #include "files/pgn.h"
 #include "files/savegame.h"
@@ -162,12 +163,12 @@ void import_command() {
         start_from_initial_position();
     }
     game.learnable = start.set_up ? 0 : 1;
-    game.quiescence_depth = 1;
-    game.auto_move = 0;
-    game.fight_to_death = 0;
-    game.search_depth = 5;
-    game.white_skill = 12;
-    game.black_skill = 12;
+    game.quiescence_depth = GAME_DEFAULTS.quiescence_depth;
+    game.auto_move = GAME_DEFAULTS.auto_move;
+    game.fight_to_death = GAME_DEFAULTS.fight_to_death;
+    game.search_depth = GAME_DEFAULTS.search_depth;
+    game.white_skill = GAME_DEFAULTS.skill;
+    game.black_skill = GAME_DEFAULTS.skill;
 }
 
 void export_command() {

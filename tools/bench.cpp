@@ -64,26 +64,6 @@ const char* const POSITIONS[] = {
     "k7/8/1K6/8/8/8/8/1Q6 w - - 0 1",
 };
 
-void fill_root(const PerftPosition& pos, Board& bd) {
-    SearchContext& c = search.ctx[0];
-    c.side = pos.side;
-    c.under_check = in_check(bd, pos.side);
-    c.skill = 12;
-    c.quiesce_base = BENCH_QUIESCENCE;
-    c.castle_wk = pos.castle[0];
-    c.castle_wq = pos.castle[1];
-    c.castle_bk = pos.castle[2];
-    c.castle_bq = pos.castle[3];
-    c.last_move = pos.last.fx >= 0 ? &pos.last : nullptr;
-    c.spare1 = c.spare2 = 0;
-    c.white_points = side_points(bd, WHITE);
-    c.black_points = side_points(bd, BLACK);
-    c.total_points = c.white_points + c.black_points;
-    c.time_allowance = 0;
-    c.quiesce_bonus = 0;
-    get_poslist(c, -1, bd);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,11 +95,11 @@ int main(int argc, char** argv) {
         lines.clear();
         for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
-    std::vector<PerftPosition> positions;
+    std::vector<Position> positions;
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string& line = lines[n];
         if (line.empty() || line[0] == '#') continue;
-        PerftPosition pos;
+        Position pos;
         if (!perft_position(line, pos)) {
             out_printf("varnokin-bench: line %zu is not a position the rules can play from: %s\n",
                        n + 1, line.c_str());
@@ -138,9 +118,9 @@ int main(int argc, char** argv) {
     int64_t evals = 0;
     int64_t start = platform.cpu_microseconds();
     for (size_t i = 0; i < positions.size(); i++) {
-        PerftPosition& pos = positions[i];
-        Board bd = pos.board;
-        fill_root(pos, bd);
+        const Position& pos = positions[i];
+        Board bd = pos.bd;
+        set_up_root(pos, {12, BENCH_QUIESCENCE, 0});
         console_capture(&discard, &discard);
         Move best = comp(bd, BENCH_TABLE, 0, 1, depth);
         console_capture(nullptr, nullptr);

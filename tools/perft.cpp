@@ -69,26 +69,25 @@ int main(int argc, char** argv) {
                    depth_text.c_str());
         return usage();
     }
-    PerftPosition pos;
+    Position pos;
     if (!perft_position(text.substr(0, cut), pos)) {
         out_printf("varnokin-perft: not a position the rules can play from: \"%s\"\n",
                    text.substr(0, cut).c_str());
         return usage();
     }
 
-    const Move* last = pos.last.fx >= 0 ? &pos.last : nullptr;
+    const Move* last = last_move_of(pos);
     int64_t start = platform.cpu_microseconds();
     int64_t total = 0;
     if (split && depth >= 1) {
-        for (PerftSplit& s :
-             perft_split(pos.board, pos.side, pos.castle, last, depth, full_rules)) {
+        for (PerftSplit& s : perft_split(pos.bd, pos.side, pos.castle, last, depth, full_rules)) {
             out_printf("%s: %lld\n", move_coord_text(s.move).c_str(),
                        static_cast<long long>(s.count));
             total += s.count;
         }
         out_printf("\n");
     } else {
-        total = perft(pos.board, pos.side, pos.castle, last, depth, 0, full_rules);
+        total = perft(pos.bd, pos.side, pos.castle, last, depth, 0, full_rules);
     }
     double seconds = (platform.cpu_microseconds() - start) * 1e-6;
     out_printf("Nodes: %lld\n", static_cast<long long>(total));

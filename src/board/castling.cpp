@@ -50,13 +50,6 @@ void castling_rights_from_fen(int32_t rights[4], const std::string& fen,
     castling_rights_from_text(rights, field, squares);
 }
 
-void set_context_castling(SearchContext& ctx, const int32_t rights[4]) {
-    ctx.castle_wk = rights[0];
-    ctx.castle_wq = rights[1];
-    ctx.castle_bk = rights[2];
-    ctx.castle_bq = rights[3];
-}
-
 bool same_castling(const SearchContext& a, const SearchContext& b) {
     return a.castle_wk == b.castle_wk && a.castle_wq == b.castle_wq && a.castle_bk == b.castle_bk &&
            a.castle_bq == b.castle_bq;

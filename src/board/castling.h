@@ -23,9 +23,6 @@ void drop_impossible_rights(int32_t rights[4], const int32_t squares[64]);
 void castling_rights_from_text(int32_t rights[4], const std::string& field,
                                const int32_t squares[64]);
 
-// Copies the four rights into a search context.
-void set_context_castling(SearchContext& ctx, const int32_t rights[4]);
-
 // Whether two contexts have the same four rights.
 bool same_castling(const SearchContext& a, const SearchContext& b);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/position.h"
 
 struct PosLists;
 
@@ -38,3 +39,16 @@ struct SearchContext {
 // The material points on the board at the start (pawn 1, knight and bishop 3, rook 5, queen 9
 // for each side): total_points falls from it as pieces leave the board.
 constexpr int32_t ALL_MATERIAL_POINTS = 78;
+
+// What the caller of a search chooses for the root beyond the position.
+struct RootSettings {
+    int32_t skill;           // of the side to move (1..12)
+    int32_t quiesce_base;    // minimum quiescence depth
+    int32_t time_allowance;  // tenths of a second, 0 = no limit
+};
+
+// The context of `pos` at the root of a search, or for an evaluation: side, check, castling
+// rights, last move (pointing into `pos`, which must outlive the context's use) and material
+// points from the board, the settings as given; no window, no table suggestion, no position
+// lists, nothing earned along a path.
+SearchContext root_context(const Position& pos, const RootSettings& settings);

@@ -437,25 +437,9 @@ void study_entry(const BookEntry& e, int number, int32_t seconds) {
         con_printf("Not a Legal Position - Not Studied!\n");
         return;
     }
-    if (search.ctx[0].lists == nullptr) init_search();
-    SearchContext& ctx = search.ctx[0];
-    PosLists* lists = ctx.lists;
-    ctx = SearchContext{};
-    ctx.lists = lists;
-    ctx.side = side;
-    ctx.skill = 12;
-    ctx.quiesce_base = 1;
-    int32_t rights[4];
-    castling_rights_from_fen(rights, e.fen, bd.squares);
-    set_context_castling(ctx, rights);
-    ctx.last_move = nullptr;
-    ctx.white_points = side_points(bd, WHITE);
-    ctx.black_points = side_points(bd, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.time_allowance = seconds * 10;
-    ctx.quiesce_bonus = 0;
-    ctx.under_check = in_check(bd, side);
-    get_poslist(ctx, -1, bd);
+    Position pos = {bd, side, {}, NO_MOVE};
+    castling_rights_from_fen(pos.castle, e.fen, bd.squares);
+    set_up_root(pos, {12, 1, seconds * 10});
 
     const Move best = comp(bd, 14, 1, 1, 1);
     con_printf("Suggested Best Move = ");

@@ -25,23 +25,17 @@ static void stop_all_play() {
     stop_computer();
 }
 
-void fill_root_context() {
-    SearchContext& ctx = search.ctx[0];
-    int side = game.side_to_move;
-    ctx.skill = side == WHITE ? game.white_skill : game.black_skill;
-    ctx.side = side;
-    ctx.quiesce_base = game.quiescence_depth;
-    ctx.white_points = points_of(game.squares, WHITE);
-    ctx.black_points = points_of(game.squares, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    set_context_castling(ctx, game.castle);
-    const Move* last = last_history_move();
-    ctx.last_move = last && last->fx >= 0 ? last : nullptr;
-    ctx.spare1 = 0;
-    ctx.spare2 = 0;
+void fill_root_context(int32_t allowance, int first) {
+    // Ply 0's last move points into this copy of the game's position.
+    static Position root;
     recount_pieces(boards.work);
-    ctx.under_check = in_check(boards.work, side) != 0;
-    ctx.quiesce_bonus = 0;
+    root.bd = boards.work;
+    root.side = game.side_to_move;
+    for (int i = 0; i < 4; i++) root.castle[i] = game.castle[i];
+    const Move* last = last_history_move();
+    root.last = last ? *last : NO_MOVE;
+    const int skill = root.side == WHITE ? game.white_skill : game.black_skill;
+    set_up_root(root, {skill, game.quiescence_depth, allowance}, current_half_move(), first);
 }
 
 // Plays the chosen move for the side to move and announces what it leads to.
@@ -88,11 +82,8 @@ void computer_move(bool hint) {
         return;
     }
     if (!console.xboard_mode) con_write("Thinking ");
+    fill_root_context(time_allowance(hint), rights_unchanged_since());
     SearchContext& ctx = search.ctx[0];
-    fill_root_context();
-    get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work,
-                rights_unchanged_since());
-    ctx.time_allowance = time_allowance(hint);
     int depth = hint || game.timer_on ? 1 : game.search_depth - 1;
     // In engine mode the GUI's clock is on the wall, and no move may overrun it.
     int32_t planned_tenths = ctx.time_allowance;

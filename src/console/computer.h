@@ -3,8 +3,11 @@
 // plays that side or the automatic move is on.
 #pragma once
 
+#include <cstdint>
+
 void computer_move(bool hint);
 
-// Fills the ply-0 search context for the side to move in the current game (without the time
-// allowance and the position lists).
-void fill_root_context();
+// Sets up ply 0 of the search for the side to move in the current game: its skill, the
+// quiescence setting, the game's castling rights and last move, the time allowance given, and
+// the position lists from the game's history (`first` as for get_poslist).
+void fill_root_context(int32_t allowance = 0, int first = 0);

@@ -271,9 +271,8 @@ void go(const std::vector<std::string>& w) {
     Move best{};
     best.fx = -1;
     if (uci.position_ok) {
-        SearchContext& ctx = search.ctx[0];
         fill_root_context();
-        get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work);
+        SearchContext& ctx = search.ctx[0];
 
         // searchmoves: the named moves that are legal here.
         std::vector<Move> root_only;

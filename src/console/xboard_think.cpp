@@ -143,10 +143,8 @@ void analyse() {
     stop_computer();
     game.computer_may_move = 0;
     rebuild_working_board();
-    SearchContext& ctx = search.ctx[0];
     fill_root_context();
-    get_poslist(ctx, game.side_to_move + 2 * game.move_number - 3, boards.work);
-    ctx.time_allowance = 0;
+    SearchContext& ctx = search.ctx[0];
     progress = Progress{};
     progress.move.fx = -1;
     search_clock.wall = 1;

@@ -32,12 +32,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // The replay of one game: the position before the next move played.
 struct Replay {
-    Board bd;
-    int side;
+    Position pos;
     int move_number;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;
-    bool has_last;
 };
 
 // What the command was asked to do.
@@ -98,41 +94,25 @@ Move book_copy(const Move& mv, int side) {
 }
 
 void prepare_search(Replay& r, int seconds) {
-    SearchContext& ctx = search.ctx[0];
-    recount_pieces(r.bd);
-    ctx.white_points = side_points(r.bd, WHITE);
-    ctx.black_points = side_points(r.bd, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.skill = 12;
-    ctx.quiesce_base = 1;
-    ctx.side = r.side;
-    ctx.castle_wk = r.castle[0];
-    ctx.castle_wq = r.castle[1];
-    ctx.castle_bk = r.castle[2];
-    ctx.castle_bq = r.castle[3];
-    ctx.last_move = r.has_last ? &r.last : nullptr;
-    ctx.quiesce_bonus = 0;
-    ctx.time_allowance = seconds * 10;
-    ctx.under_check = in_check(r.bd, r.side);
-    get_poslist(ctx, -1, r.bd);
+    recount_pieces(r.pos.bd);
+    set_up_root(r.pos, {12, 1, seconds * 10});
 }
 
 void play_move(Replay& r, Move mv) {
-    make_move(r.bd, mv, r.side);
-    update_castling_rights(r.castle, mv, r.side);
-    if (r.side == BLACK) ++r.move_number;
-    r.side = 3 - r.side;
-    r.last = mv;
-    r.has_last = true;
+    make_move(r.pos.bd, mv, r.pos.side);
+    update_castling_rights(r.pos.castle, mv, r.pos.side);
+    if (r.pos.side == BLACK) ++r.move_number;
+    r.pos.side = 3 - r.pos.side;
+    r.pos.last = mv;
 }
 
 void learn_position(AnnotateRun& run, Replay& r, const Move& mv, Book& book) {
     con_printf("Learning New Position\n");
-    std::string fen = board_to_fen(r.bd, r.side, r.castle[0], r.castle[1], r.castle[2], r.castle[3],
-                                   r.has_last ? &r.last : nullptr);
+    std::string fen = board_to_fen(r.pos.bd, r.pos.side, r.pos.castle[0], r.pos.castle[1],
+                                   r.pos.castle[2], r.pos.castle[3], last_move_of(r.pos));
     ann_printf(run, "%s\n", fen.c_str());
     ann_printf(run, " - Adding to Opening Book!\n");
-    const Move option = book_copy(mv, r.side);
+    const Move option = book_copy(mv, r.pos.side);
     const bool saved = update_book(book, [&](Book& current) {
         // With the book off (or after another program learned it) the position may be in the
         // book already: the move joins that entry instead of a second one that is never read.
@@ -160,36 +140,30 @@ void learn_position(AnnotateRun& run, Replay& r, const Move& mv, Book& book) {
 }
 
 void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book) {
-    Replay r;
-    r.bd = reset_board();
-    r.side = WHITE;
-    r.move_number = 1;
-    for (int32_t& c : r.castle) c = 1;
-    r.last = NO_MOVE;
-    r.has_last = false;
+    Replay r = {{reset_board(), WHITE, {1, 1, 1, 1}, NO_MOVE}, 1};
 
     for (const Move& played : moves) {
         prepare_search(r, run.seconds);
         con_printf("\nNow Analysing ");
-        con_printf(r.side == WHITE ? "White's Move Number %d; " : "Black's Move Number %d; ",
+        con_printf(r.pos.side == WHITE ? "White's Move Number %d; " : "Black's Move Number %d; ",
                    r.move_number);
         printmove(&played);
         con_printf("\n");
-        print_board(r.bd);
-        if (r.side == WHITE)
+        print_board(r.pos.bd);
+        if (r.pos.side == WHITE)
             ann_printf(run, "%d. ", r.move_number);
         else
             ann_printf(run, "   %s%s", r.move_number > 9 ? " " : "", r.move_number > 99 ? " " : "");
-        ann_move(run, played, r.side);
+        ann_move(run, played, r.pos.side);
         ann_printf(run, "  ");
 
-        const Move* last = r.has_last ? &r.last : nullptr;
+        const Move* last = last_move_of(r.pos);
         std::optional<Move> candidate;
         bool from_book = false;
         bool book_verdict = false;
         // STUDY may have learned into an empty book by now: then a book is loaded.
         if (run.book_on && !book.entries.empty()) {
-            int status = book_move_status(r.bd, r.side, r.castle, last, &played, book);
+            int status = book_move_status(r.pos.bd, r.pos.side, r.pos.castle, last, &played, book);
             if (status == 1) {
                 con_printf("Varnokin found this move in its opening book!\n");
                 ann_printf(run, "(Book Move)\n");
@@ -199,7 +173,7 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
                 ann_printf(run, "(Zero Score Book Move)\n");
                 book_verdict = true;
             } else {
-                candidate = check_opening(r.bd, r.side, r.castle, last, book);
+                candidate = check_opening(r.pos.bd, r.pos.side, r.pos.castle, last, book);
                 from_book = candidate.has_value();
             }
         }
@@ -211,7 +185,7 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
                 learn_position(run, r, played, book);
                 return;
             }
-            if (!candidate) candidate = comp(r.bd, 14, 1, 1, 1);
+            if (!candidate) candidate = comp(r.pos.bd, 14, 1, 1, 1);
             const Move& best = *candidate;
             if (best.fx >= 0 && moves_equal(&best, &played)) {
                 con_printf("Varnokin Agrees with the move played!\n");
@@ -221,7 +195,7 @@ void annotate_moves(AnnotateRun& run, const std::vector<Move>& moves, Book& book
                 con_printf("Suggested Best Move = ");
                 printmove(&best);
                 ann_printf(run, "{ ");
-                ann_move(run, best, r.side);
+                ann_move(run, best, r.pos.side);
                 ann_printf(run, " ");
                 if (from_book) {
                     con_printf("  (Book Move)\n");

@@ -326,10 +326,6 @@ static Move describe_move(const Board& bd, const Move& mv, int side) {
     return out;
 }
 
-static int material_points(const Board& bd) {
-    return side_points(bd, WHITE) + side_points(bd, BLACK);
-}
-
 static const char* log_time_format(int tenths) {
     if (tenths < 10) return "%.2f; bm ";
     if (tenths >= 100) return "%.0f; bm ";
@@ -408,25 +404,12 @@ static void write_log_line(std::FILE* log, const EpdFields& fields, int count, c
     std::fflush(log);
 }
 
-static void set_up_context(const Board& bd, int side, const EpdFields& fields, int skill,
-                           int seconds) {
-    SearchContext& ctx = search.ctx[0];
-    ctx.side = side;
-    ctx.skill = skill;
-    ctx.total_points = material_points(bd);
-    ctx.white_points = side_points(bd, WHITE);
-    ctx.black_points = side_points(bd, BLACK);
-    int32_t rights[4];
-    castling_rights_from_text(rights, fields.castling, bd.squares);
-    set_context_castling(ctx, rights);
-    // The double step the en-passant field names, so that the capture is searched.
-    static Move double_step;
-    double_step = en_passant_step(bd.squares, side, fields.en_passant);
-    ctx.last_move = double_step.fx >= 0 ? &double_step : nullptr;
-    ctx.time_allowance = seconds * 10;
-    ctx.quiesce_bonus = 0;
-    ctx.under_check = in_check(bd, side);
-    get_poslist(ctx, -1, bd);
+// The position of an EPD line for the search: the castling rights and the double step its
+// fields name, so that en passant is searched.
+static Position epd_position(const Board& bd, int side, const EpdFields& fields) {
+    Position pos = {bd, side, {}, en_passant_step(bd.squares, side, fields.en_passant)};
+    castling_rights_from_text(pos.castle, fields.castling, bd.squares);
+    return pos;
 }
 
 static bool refuse(int result, int test) {
@@ -479,8 +462,6 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
         }
     };
 
-    if (search.ctx[0].lists == nullptr) init_search();
-    search.ctx[0].quiesce_base = quiescence_depth;
     hash_size = std::max(0, std::min(hash_size, 16));
     int correct = 0;
     int mates = 0;
@@ -506,7 +487,9 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
 
         con_printf("Test #%d : ", test);
         con_write(side == WHITE ? "White to play\n" : "Black to play\n");
-        set_up_context(bd, side, fields, side == WHITE ? white_skill : black_skill, seconds);
+        const Position pos = epd_position(bd, side, fields);
+        set_up_root(pos,
+                    {side == WHITE ? white_skill : black_skill, quiescence_depth, seconds * 10});
         print_board(bd);
         con_write("Thinking  ");
         const Board before = bd;

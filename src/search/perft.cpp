@@ -30,7 +30,7 @@ int64_t perft_below(Board& bd, int side, const int32_t castle[4], Move& m, int d
 
 }  // namespace
 
-bool perft_position(const std::string& fen, PerftPosition& pos) {
+bool perft_position(const std::string& fen, Position& pos) {
     std::istringstream in(fen);
     std::string placement, side, castling, ep;
     if (!(in >> placement >> side >> castling >> ep)) return false;
@@ -39,13 +39,13 @@ bool perft_position(const std::string& fen, PerftPosition& pos) {
     if (ep != "-" &&
         (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')))
         return false;
-    pos.board = get_board_fen(placement.c_str());
+    pos.bd = get_board_fen(placement.c_str());
     int kings[2] = {0, 0};
-    for (int32_t p : pos.board.squares)
+    for (int32_t p : pos.bd.squares)
         if (p == KING || p == -KING) kings[p > 0 ? 0 : 1]++;
     if (kings[0] != 1 || kings[1] != 1) return false;
     pos.side = side == "b" ? BLACK : WHITE;
-    castling_rights_from_text(pos.castle, castling, pos.board.squares);
+    castling_rights_from_text(pos.castle, castling, pos.bd.squares);
     pos.last = NO_MOVE;
     if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6')) {
         int x = ep[0] - 'a';

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "board/board.h"
-
-struct PerftPosition {
-    Board board;
-    int32_t side;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;          // the double pawn step behind an en-passant field, else fx = -1
-};
+#include "board/position.h"
 
 // Reads placement, side, castling field and en-passant field (counters may follow). False
 // when the text lacks the four fields, or they do not describe a position the rules can play
 // from (a board of eight ranks with one king a side, "w" or "b", "KQkq" letters or "-", "-" or
 // a square for en passant).
-bool perft_position(const std::string& fen, PerftPosition& pos);
+bool perft_position(const std::string& fen, Position& pos);
 
 // Leaves of gen_moves (full test) below the position, depth >= 0, starting at `ply`; of
 // gen_legal_moves with full_rules.

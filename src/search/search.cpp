@@ -127,6 +127,15 @@ void init_search() {
     }
 }
 
+void set_up_root(const Position& pos, const RootSettings& settings, int count, int first) {
+    if (search.ctx[0].lists == nullptr) init_search();
+    SearchContext& root = search.ctx[0];
+    PosLists* lists = root.lists;
+    root = root_context(pos, settings);
+    root.lists = lists;
+    get_poslist(root, count, pos.bd, first);
+}
+
 void compiter(Board& bd, int a, int d) {
     const int p = 2 - a;
     SearchContext& c = search.ctx[p];

@@ -8,7 +8,7 @@
 #include "board/poslist.h"
 
 struct SearchTables {
-    SearchContext ctx[MAX_PLY];  // ply 0 is filled by the caller before comp
+    SearchContext ctx[MAX_PLY];  // ply 0 is set up by the caller (set_up_root) before comp
     PosLists lists[MAX_PLY];     // ctx[p].lists points at lists[p]
     Move best_move[MAX_PLY];
     Move pv[MAX_PLY][MAX_PLY];
@@ -80,7 +80,12 @@ constexpr int32_t KILLER_RESET = -2139062144;  // every byte 0x80: below any sco
 // (and by tests) before ctx[0] is filled.
 void init_search();
 
-// Searches the position with ctx[0] filled by the caller. Returns the best move (fx = -1 when
+// Makes ctx[0] the root context of `pos` (root_context), keeping its position lists, and
+// fills those lists from `history` as get_poslist does with `count` and `first` (a negative
+// count leaves them empty). `pos` must outlive the search.
+void set_up_root(const Position& pos, const RootSettings& settings, int count = -1, int first = 0);
+
+// Searches the position with ctx[0] set up by the caller. Returns the best move (fx = -1 when
 // there is none: no legal move, or a draw by insufficient material).
 Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth);
 

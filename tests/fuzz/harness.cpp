@@ -576,19 +576,9 @@ Board eval_board(const char* text, int& side) {
     return bd;
 }
 
-void fill_context(SearchContext& ctx, const Board& bd, int side) {
-    PosLists* lists = ctx.lists;
-    ctx = SearchContext{};
-    ctx.lists = lists;
-    ctx.side = side;
-    ctx.skill = 12;
-    ctx.quiesce_base = 1;
-    ctx.white_points = side_points(bd, WHITE);
-    ctx.black_points = side_points(bd, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.under_check = in_check(bd, side);
-    ctx.hash_move_code = -1;
-    ctx.hash_move_extra = -1;
+// The board as a search root without castling rights or a last move.
+void set_up_fuzz_root(const Board& bd, int side) {
+    set_up_root({bd, side, {0, 0, 0, 0}, NO_MOVE}, {12, 1, 0});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -702,9 +692,9 @@ void fuzz_weights(const uint8_t* data, size_t size) {
         for (const char* text : EVAL_POSITIONS) {
             int side;
             Board bd = eval_board(text, side);
-            SearchContext& ctx = search.ctx[0];
+            const SearchContext& ctx = search.ctx[0];
             for (int s = WHITE; s <= BLACK; s++) {
-                fill_context(ctx, bd, s);
+                set_up_fuzz_root(bd, s);
                 std::memset(eval_scratch.white_attacks, 0, sizeof eval_scratch.white_attacks);
                 std::memset(eval_scratch.black_attacks, 0, sizeof eval_scratch.black_attacks);
                 int score = defsc(s, bd, ctx);
@@ -715,8 +705,7 @@ void fuzz_weights(const uint8_t* data, size_t size) {
         // A short search of an ending reads the tables over many more positions.
         int side;
         Board bd = eval_board(EVAL_POSITIONS[4], side);
-        fill_context(search.ctx[0], bd, side);
-        get_poslist(search.ctx[0], -1, bd);
+        set_up_fuzz_root(bd, side);
         Move best = comp(bd, 0, 0, 0, 1);
         if (best.fx < 0) fail("no move found with weights from the file");
     });

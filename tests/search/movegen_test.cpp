@@ -22,7 +22,7 @@ std::vector<std::string> moves_text(int ply, int n) {
 
 std::vector<std::string> generate(const std::string& fen, int full_test = 1) {
     Root r = root(fen);
-    const Move* last = r.pos.last.fx >= 0 ? &r.pos.last : nullptr;
+    const Move* last = last_move_of(r.pos);
     int side = r.pos.side;
     int ck = side == WHITE ? r.pos.castle[0] : r.pos.castle[2];
     int cq = side == WHITE ? r.pos.castle[1] : r.pos.castle[3];
@@ -46,11 +46,10 @@ TEST(Perft, CountsMatchThePublishedFiguresWithoutRookPromotions) {
         std::getline(f, fen, '\t');
         std::getline(f, depth, '\t');
         std::getline(f, nodes, '\t');
-        PerftPosition pos;
+        Position pos;
         ASSERT_TRUE(perft_position(fen, pos)) << fen;
-        const Move* last = pos.last.fx >= 0 ? &pos.last : nullptr;
-        EXPECT_EQ(perft(pos.board, pos.side, pos.castle, last, std::stoi(depth), 0),
-                  std::stoll(nodes))
+        const Move* last = last_move_of(pos);
+        EXPECT_EQ(perft(pos.bd, pos.side, pos.castle, last, std::stoi(depth), 0), std::stoll(nodes))
             << name << " depth " << depth;
         rows++;
     }
@@ -77,11 +76,11 @@ TEST(Perft, FullRulesGiveThePublishedCountsAndTheSearchRulesLoseOnlyRookPromotio
         {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4, 182838, 116756},
     };
     for (const Case& c : cases) {
-        PerftPosition pos;
+        Position pos;
         ASSERT_TRUE(perft_position(c.fen, pos)) << c.fen;
-        const Move* last = pos.last.fx >= 0 ? &pos.last : nullptr;
-        EXPECT_EQ(perft(pos.board, pos.side, pos.castle, last, c.depth, 0, true), c.full) << c.fen;
-        EXPECT_EQ(perft(pos.board, pos.side, pos.castle, last, c.depth, 0), c.search) << c.fen;
+        const Move* last = last_move_of(pos);
+        EXPECT_EQ(perft(pos.bd, pos.side, pos.castle, last, c.depth, 0, true), c.full) << c.fen;
+        EXPECT_EQ(perft(pos.bd, pos.side, pos.castle, last, c.depth, 0), c.search) << c.fen;
     }
 }
 
@@ -94,11 +93,11 @@ TEST(Perft, FullRulesAddTheRookAfterTheSearchsThreePromotions) {
 
 TEST(Perft, SplitSumsToTheTotal) {
     load_tables();
-    PerftPosition pos;
+    Position pos;
     ASSERT_TRUE(perft_position(
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", pos));
     int64_t total = 0;
-    std::vector<PerftSplit> split = perft_split(pos.board, pos.side, pos.castle, nullptr, 2);
+    std::vector<PerftSplit> split = perft_split(pos.bd, pos.side, pos.castle, nullptr, 2);
     for (const PerftSplit& s : split) total += s.count;
     EXPECT_EQ(split.size(), 48u);
     EXPECT_EQ(total, 2039);
@@ -145,7 +144,7 @@ TEST(Generation, HandCheckedPositions) {
         }
         // The counting that ends a perft gives the list's length.
         Root r = root(c.fen);
-        const Move* last = r.pos.last.fx >= 0 ? &r.pos.last : nullptr;
+        const Move* last = last_move_of(r.pos);
         int ck = side == WHITE ? r.pos.castle[0] : r.pos.castle[2];
         int cq = side == WHITE ? r.pos.castle[1] : r.pos.castle[3];
         EXPECT_EQ(count_moves(r.bd, side, ck, cq, last, 0, false), static_cast<int>(c.moves.size()))

@@ -29,7 +29,7 @@ inline void load_tables() {
 }
 
 struct Root {
-    PerftPosition pos;
+    Position pos;
     Board bd;
 };
 
@@ -38,24 +38,11 @@ inline Root root(const std::string& fen, int time_allowance = 0, int quiesce_bas
     load_tables();
     Root r;
     EXPECT_TRUE(perft_position(fen, r.pos)) << fen;
-    r.bd = r.pos.board;
-    SearchContext& c = search.ctx[0];
-    c.side = r.pos.side;
-    c.under_check = in_check(r.bd, r.pos.side);
-    c.skill = 12;
-    c.quiesce_base = quiesce_base;
-    c.castle_wk = r.pos.castle[0];
-    c.castle_wq = r.pos.castle[1];
-    c.castle_bk = r.pos.castle[2];
-    c.castle_bq = r.pos.castle[3];
-    c.last_move = nullptr;
-    c.spare1 = c.spare2 = 0;
-    c.white_points = side_points(r.bd, WHITE);
-    c.black_points = side_points(r.bd, BLACK);
-    c.total_points = c.white_points + c.black_points;
-    c.time_allowance = time_allowance;
-    c.quiesce_bonus = 0;
-    get_poslist(c, -1, r.bd);
+    r.bd = r.pos.bd;
+    // The searches start without a last move, whatever the en-passant field says.
+    Position start = r.pos;
+    start.last = NO_MOVE;
+    set_up_root(start, {12, quiesce_base, time_allowance});
     return r;
 }
 

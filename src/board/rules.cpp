@@ -3,6 +3,7 @@
 #include "board/bits.h"
 #include "board/geometry.h"
 #include "board/movelist.h"
+#include "board/state.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ inline int back_row(int side) {
 
 // Tries `mv` for `side` in place: 1 when the side's king is then safe.
 bool legal_after(Board& bd, Move mv, int side) {
+    const TrialMoves trial(bd);
     make_move(bd, mv, side);
     bool safe = in_check(bd, side) == 0;
     unmake_move(bd, mv, side);
@@ -260,7 +262,18 @@ int in_check_on(const Board& bd, int side, uint64_t occupied) {
     });
 }
 
-void make_move(Board& bd, Move& mv, int side) {
+namespace {
+
+// Writes one square of a board, and when the board is kept (Kept) its state follows.
+template <bool Kept>
+inline void place(Board& bd, int x, int y, int32_t code) {
+    int32_t& square = at(bd, x, y);
+    if (Kept) track_square(y * 8 + x, square, code);
+    square = code;
+}
+
+template <bool Kept>
+void play(Board& bd, Move& mv, int side) {
     mv.captured = 0;
     if (side != WHITE && side != BLACK) return;
     const int32_t sign = sign_of(side);
@@ -268,10 +281,10 @@ void make_move(Board& bd, Move& mv, int side) {
         int king_to, rook_from, rook_to;
         castle_files(mv.castle, king_to, rook_from, rook_to);
         int row = back_row(side);
-        at(bd, 4, row) = 0;
-        at(bd, rook_from, row) = 0;
-        at(bd, king_to, row) = KING * sign;
-        at(bd, rook_to, row) = ROOK * sign;
+        place<Kept>(bd, 4, row, 0);
+        place<Kept>(bd, rook_from, row, 0);
+        place<Kept>(bd, king_to, row, KING * sign);
+        place<Kept>(bd, rook_to, row, ROOK * sign);
         bd.king[side - 1].x = king_to;
         return;
     }
@@ -279,9 +292,9 @@ void make_move(Board& bd, Move& mv, int side) {
     if (!move_on_board(mv)) return;
     if (mv.ep != 0) {
         const int enemy = 3 - side;
-        at(bd, mv.fx, mv.fy) = 0;
-        at(bd, mv.tx, mv.fy) = 0;
-        at(bd, mv.tx, mv.ty) = PAWN * sign;
+        place<Kept>(bd, mv.fx, mv.fy, 0);
+        place<Kept>(bd, mv.tx, mv.fy, 0);
+        place<Kept>(bd, mv.tx, mv.ty, PAWN * sign);
         bd.pawn_count[mv.tx][enemy - 1]--;
         bd.pawn_count[mv.fx][side - 1]--;
         bd.pawn_count[mv.tx][side - 1]++;
@@ -290,16 +303,16 @@ void make_move(Board& bd, Move& mv, int side) {
     }
     const int32_t piece = at(bd, mv.fx, mv.fy);
     const int32_t target = at(bd, mv.tx, mv.ty);
-    mv.captured = target;
-    at(bd, mv.tx, mv.ty) = piece;
-    at(bd, mv.fx, mv.fy) = 0;
-    if (target != 0) count_off(bd, target, mv.tx);
     const int32_t kind = abs_code(piece);
+    const bool promotes = kind == PAWN && mv.promotion != 0;
+    mv.captured = target;
+    place<Kept>(bd, mv.tx, mv.ty, promotes ? mv.promotion : piece);
+    place<Kept>(bd, mv.fx, mv.fy, 0);
+    if (target != 0) count_off(bd, target, mv.tx);
     if (kind == KING) bd.king[owner(piece)] = {mv.tx, mv.ty};
     if (kind == PAWN) {
-        if (mv.promotion != 0) {
+        if (promotes) {
             count_on(bd, mv.promotion, mv.tx);
-            at(bd, mv.tx, mv.ty) = mv.promotion;
             bd.pawn_count[mv.fx][owner(piece)]--;
         } else {
             bd.pawn_count[mv.fx][owner(piece)]--;
@@ -308,45 +321,68 @@ void make_move(Board& bd, Move& mv, int side) {
     }
 }
 
-void unmake_move(Board& bd, const Move& mv, int side) {
+template <bool Kept>
+void take_back(Board& bd, const Move& mv, int side) {
     if (side != WHITE && side != BLACK) return;
     const int32_t sign = sign_of(side);
     if (mv.castle != 0 && mv.ep == 0) {
         int king_to, rook_from, rook_to;
         castle_files(mv.castle, king_to, rook_from, rook_to);
         int row = back_row(side);
-        at(bd, king_to, row) = 0;
-        at(bd, rook_to, row) = 0;
-        at(bd, 4, row) = KING * sign;
-        at(bd, rook_from, row) = ROOK * sign;
+        place<Kept>(bd, king_to, row, 0);
+        place<Kept>(bd, rook_to, row, 0);
+        place<Kept>(bd, 4, row, KING * sign);
+        place<Kept>(bd, rook_from, row, ROOK * sign);
         bd.king[side - 1].x = 4;
         return;
     }
     if (!move_on_board(mv)) return;
     if (mv.ep != 0) {
         const int enemy = 3 - side;
-        at(bd, mv.fx, mv.fy) = PAWN * sign;
-        at(bd, mv.tx, mv.ty) = 0;
-        at(bd, mv.tx, mv.fy) = -PAWN * sign;
+        place<Kept>(bd, mv.fx, mv.fy, PAWN * sign);
+        place<Kept>(bd, mv.tx, mv.ty, 0);
+        place<Kept>(bd, mv.tx, mv.fy, -PAWN * sign);
         bd.pawn_count[mv.tx][enemy - 1]++;
         bd.pawn_count[mv.fx][side - 1]++;
         bd.pawn_count[mv.tx][side - 1]--;
         return;
     }
     const int32_t piece = at(bd, mv.tx, mv.ty);
-    at(bd, mv.tx, mv.ty) = mv.captured;
-    at(bd, mv.fx, mv.fy) = piece;
+    const int32_t pawn = mv.promotion > 0 ? PAWN : -PAWN;
+    place<Kept>(bd, mv.tx, mv.ty, mv.captured);
+    place<Kept>(bd, mv.fx, mv.fy, mv.promotion != 0 ? pawn : piece);
     if (mv.captured != 0) count_on(bd, mv.captured, mv.tx);
     if (abs_code(piece) == KING) bd.king[owner(piece)] = {mv.fx, mv.fy};
     if (mv.promotion != 0) {
         count_off(bd, mv.promotion, mv.tx);
-        int32_t pawn = mv.promotion > 0 ? PAWN : -PAWN;
-        at(bd, mv.fx, mv.fy) = pawn;
         bd.pawn_count[mv.fx][owner(pawn)]++;
     } else if (abs_code(piece) == PAWN) {
         bd.pawn_count[mv.tx][owner(piece)]--;
         bd.pawn_count[mv.fx][owner(piece)]++;
     }
+}
+
+}  // namespace
+
+void make_move(Board& bd, Move& mv, int side) {
+    if (kept_state.board != &bd) return play<false>(bd, mv, side);
+    // Every other code written comes from the squares or is a whole piece of the side.
+    if (mv.promotion != 0 && !trackable_code(mv.promotion)) {
+        kept_state.board = nullptr;
+        return play<false>(bd, mv, side);
+    }
+    play<true>(bd, mv, side);
+    check_kept_board(bd, "make_move");
+}
+
+void unmake_move(Board& bd, const Move& mv, int side) {
+    if (kept_state.board != &bd) return take_back<false>(bd, mv, side);
+    if (!trackable_code(mv.captured)) {
+        kept_state.board = nullptr;
+        return take_back<false>(bd, mv, side);
+    }
+    take_back<true>(bd, mv, side);
+    check_kept_board(bd, "unmake_move");
 }
 
 int ep_status(Board& bd, const Move* last, int side) {
@@ -400,7 +436,7 @@ int castle_legal(int side, int wing, Board& bd, int right_ks, int right_qs) {
     } else {
         if (at(bd, 1, row) != 0 || at(bd, 2, row) != 0 || at(bd, 3, row) != 0) return 0;
     }
-    const uint64_t occupied = occupied_set(bd.squares);
+    const uint64_t occupied = board_occupied(bd);
     if (in_check_on(bd, side, occupied)) return 0;
     // The king walks alone over the square next to it and onto its destination.
     const int step = wing == 1 ? 1 : -1;
@@ -427,7 +463,7 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
 
     if (king_on_board(bd, side)) {
         int x = bd.king[side - 1].x, y = bd.king[side - 1].y;
-        const uint64_t occupied = occupied_set(bd.squares);
+        const uint64_t occupied = board_occupied(bd);
         for (const auto& s : king_steps) {
             int nx = x + s[0], ny = y + s[1];
             if (on_board(nx, ny) && at(bd, nx, ny) * sign <= 0 &&
@@ -465,11 +501,11 @@ int no_legal_move(int side, Board& bd, int kind, int epx, int epy) {
 }
 
 int gen_king_moves(Board& bd, int side, int ply) {
-    return gen_king(bd, side, ply, true, side_sets(bd.squares));
+    return gen_king(bd, side, ply, true, board_side_sets(bd));
 }
 
 int gen_king_captures(Board& bd, int side, int ply) {
-    return gen_king(bd, side, ply, false, side_sets(bd.squares));
+    return gen_king(bd, side, ply, false, board_side_sets(bd));
 }
 
 int gen_king_moves(Board& bd, int side, int ply, const SideSets& sets) {

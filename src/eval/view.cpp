@@ -1,5 +1,7 @@
 #include "eval/view.h"
 
+#include "board/state.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -76,5 +78,14 @@ EvalBoard build(const Board& bd) {
 }  // namespace
 
 EvalBoard make_eval_board(const Board& bd) {
+    // The search's board keeps its sets (and holds no code outside -6..6).
+    if (const BoardState* st = state_of(bd)) {
+        EvalBoard v;
+        v.bd = &bd;
+        for (int i = 0; i < 13; i++) v.sets[i] = st->pieces[i];
+        v.sets[13] = 0;
+        v.occupied = ~st->pieces[6];
+        return v;
+    }
     return build(bd);
 }

@@ -10,6 +10,7 @@
 #include "board/movelist.h"
 #include "board/poslist.h"
 #include "board/rules.h"
+#include "board/state.h"
 #include "eval/eval.h"
 #include "io/console.h"
 #include "search/ordering.h"
@@ -426,7 +427,7 @@ int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, i
             int ply, bool rook_promotions, bool count_only = false) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    const SideSets sets = side_sets(bd.squares);
+    const SideSets sets = board_side_sets(bd);
     gen_king_moves(bd, side, ply, sets);
     int row = side == WHITE ? 7 : 0;
     if (castle_k && castle_legal(side, 1, bd, castle_k, castle_q) == 1) {
@@ -467,7 +468,7 @@ int count_moves(Board& bd, int side, int castle_k, int castle_q, const Move* las
 int gen_captures(Board& bd, int side, const Move* last, int ply) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    const SideSets sets = side_sets(bd.squares);
+    const SideSets sets = board_side_sets(bd);
     gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
     Gen g = make_gen(bd, sets, side, 1, ply, GEN_CAPTURES);  // exact when starting in check
@@ -478,7 +479,7 @@ int gen_captures(Board& bd, int side, const Move* last, int ply) {
 int gen_tactical(Board& bd, int side, const Move* last, int ply) {
     MoveList& list = move_list[ply];
     list.count = 0;
-    const SideSets sets = side_sets(bd.squares);
+    const SideSets sets = board_side_sets(bd);
     gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
     Gen g = make_gen(bd, sets, side, 0, ply, GEN_TACTICAL);

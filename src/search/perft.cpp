@@ -6,6 +6,7 @@
 #include "board/fen.h"
 #include "board/movelist.h"
 #include "board/rules.h"
+#include "board/state.h"
 #include "search/movegen.h"
 
 namespace {
@@ -62,6 +63,10 @@ bool perft_position(const std::string& fen, Position& pos) {
 int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, int depth, int ply,
               bool full_rules) {
     if (depth <= 0) return 1;
+    if (state_of(bd) == nullptr) {
+        const KeptBoard kept(bd);
+        if (state_of(bd) != nullptr) return perft(bd, side, castle, last, depth, ply, full_rules);
+    }
     if (depth == 1) {
         int ck = side == WHITE ? castle[0] : castle[2];
         int cq = side == WHITE ? castle[1] : castle[3];
@@ -77,6 +82,7 @@ int64_t perft(Board& bd, int side, const int32_t castle[4], const Move* last, in
 
 std::vector<PerftSplit> perft_split(Board& bd, int side, const int32_t castle[4], const Move* last,
                                     int depth, bool full_rules) {
+    const KeptBoard kept(bd);
     int n = generate(bd, side, castle, last, 0, full_rules);
     std::vector<PerftSplit> split;
     for (int i = 0; i < n; i++) split.push_back(PerftSplit{move_list[0].moves[i], 0});

@@ -10,6 +10,7 @@
 #include "board/keys.h"
 #include "board/movelist.h"
 #include "board/rules.h"
+#include "board/state.h"
 #include "eval/eval.h"
 #include "io/console.h"
 #include "search/movegen.h"
@@ -231,7 +232,7 @@ void compiter(Board& bd, int a, int d) {
             int32_t key3 = 0;
             int32_t entry = -1;
             if (search.table_on) {
-                keys = position_keys(bd.squares);
+                keys = board_keys(bd);
                 key3 = table_key3(child);
                 bool reversible = std::abs(piece) != PAWN && m.captured == 0 && m.castle == 0 &&
                                   same_castling(child, c);
@@ -503,6 +504,8 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     search.table_on = hash_size >= 1 && !(analysis == 0 && root.time_allowance < 10);
     if (search.table_on) table_allocate(hash_size);
     recount_pawns(bd);
+    // The search plays on this board only through make_move and unmake_move.
+    const KeptBoard kept(bd);
 
     std::memset(search.history_score, 0, sizeof search.history_score);
     std::memset(search.killer1, 0, sizeof search.killer1);

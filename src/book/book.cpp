@@ -235,8 +235,10 @@ int64_t learn_limit(int loser, int moves, int mode) {
     return h < 44 ? h - 3 : 40;
 }
 
-// Replays the game in `history` into the book; true when an option or entry was added.
-bool replay_game(int loser, int64_t limit, Book& book, int mode, FenIndex* index) {
+// Replays the game in `moves` (indexed as the history) into the book; true when an option or
+// entry was added.
+bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book& book, int mode,
+                 FenIndex* index) {
     const bool verbose = mode == 0;
     Board bd = reset_board();
     int32_t castle[4] = {1, 1, 1, 1};
@@ -246,7 +248,7 @@ bool replay_game(int loser, int64_t limit, Book& book, int mode, FenIndex* index
     bool changed = false;
 
     for (int i = 0; i < limit && i < HISTORY_SIZE; i++) {
-        Move m = history[i];
+        Move m = moves[i];
         const int side = i % 2 == 0 ? WHITE : BLACK;
         // A slot without a playable move ends the replay (a game set up from a position).
         if (!playable_fields(m)) break;
@@ -315,13 +317,6 @@ bool replay_game(int loser, int64_t limit, Book& book, int mode, FenIndex* index
 
 // ---- SCANBOOK ----
 
-// Puts the game history back however the scan ends.
-struct HistoryGuard {
-    std::vector<Move> saved;
-    HistoryGuard() : saved(history, history + HISTORY_SIZE) {}
-    ~HistoryGuard() { std::copy(saved.begin(), saved.end(), history); }
-};
-
 // "%d" within the line: blanks, an optional sign and digits.
 bool line_number(const std::string& line, size_t& pos, int64_t& value) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) pos++;
@@ -363,10 +358,11 @@ bool legal_move(Board& bd, int side, const int32_t castle[4], const Move* last, 
     return false;
 }
 
-// Reads one line of coordinate moves into the history from slot 0 and returns how many were
+// Reads one line of coordinate moves into `moves` from slot 0 and returns how many were
 // stored. A move that is not a move between two squares, or not legal in its position, ends
 // the game there; only a line whose first character is not a file letter ends the scan.
-LineResult read_game_line(const std::string& line, int line_no, int& count) {
+LineResult read_game_line(const std::string& line, int line_no, Move moves[HISTORY_SIZE],
+                          int& count) {
     count = 0;
     if (line.empty() || line[0] < 'a' || line[0] > 'h') return LineResult::END_OF_SCAN;
     Board bd = reset_board();
@@ -394,7 +390,7 @@ LineResult read_game_line(const std::string& line, int line_no, int& count) {
                        move_coord_text(typed).c_str(), line_no);
             break;
         }
-        history[count++] = m;
+        moves[count++] = m;
         make_move(bd, m, side);
         update_castling_rights(castle, m, side);
         previous = m;
@@ -667,32 +663,36 @@ void learn_opening(int loser, int moves, Book& book, int mode) {
     const int64_t limit = learn_limit(loser, moves, mode);
     if (limit == 0 || book.entries.empty()) return;
     if (mode != 0) {
-        replay_game(loser, limit, book, mode, nullptr);
+        replay_game(history, loser, limit, book, mode, nullptr);
         return;
     }
     const bool saved = update_book(book, [&](Book& current) {
         con_printf("\nUpdating Opening Book:\n");
-        if (!replay_game(loser, limit, current, 0, nullptr)) con_printf("No Changes Made!\n");
+        if (!replay_game(history, loser, limit, current, 0, nullptr))
+            con_printf("No Changes Made!\n");
         con_printf("Saving Opening Book - ");
         return true;
     });
     if (saved) con_printf("OK!\n");
 }
 
-// Learns the lines of a scan file into the book; each line's moves go through the history.
+// Learns the lines of a scan file into the book; each line's moves are read into a record of
+// their own (the game's history is not touched).
 static void scan_lines(const std::vector<std::string>& lines, Book& book) {
+    std::vector<Move> moves(HISTORY_SIZE, NO_MOVE);
     FenIndex index;
     for (size_t i = 0; i < book.entries.size(); i++) index.emplace(book.entries[i].fen, i);
     for (size_t i = 0; i < lines.size(); i++) {
         int count = 0;
-        read_game_line(lines[i], static_cast<int>(i) + 1, count);
+        read_game_line(lines[i], static_cast<int>(i) + 1, moves.data(), count);
         if (count == 0) continue;
         // Side to move after the last move, and the move number it is played at.
         const int side = count % 2 == 0 ? WHITE : BLACK;
         const int move_number = count / 2 + 1;
         con_printf(".");
         const int64_t limit = learn_limit(side, move_number, 1);
-        if (limit != 0 && !book.entries.empty()) replay_game(side, limit, book, 1, &index);
+        if (limit != 0 && !book.entries.empty())
+            replay_game(moves.data(), side, limit, book, 1, &index);
     }
 }
 
@@ -721,7 +721,6 @@ void scan_book(Book& book) {
         lines.push_back(line);
     }
     std::fclose(f);
-    HistoryGuard guard;
     const auto finish = [] {
         out_puts("\nBook Scanned O.K.");
         out_flush();

@@ -1,6 +1,5 @@
 #include "console/game_files.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -40,21 +39,14 @@ static bool playable(const GameRecord& rec) {
     return unplayable_reason(rec.squares, rec.side_to_move).empty();
 }
 
-static void take_position(const GameRecord& rec) {
-    game.move_number = rec.move_number;
-    game.side_to_move = rec.side_to_move;
-    memcpy(game.squares, rec.squares, sizeof game.squares);
-    for (int i = 0; i < 4; i++) game.castle[i] = rec.castle[i] ? 1 : 0;
-}
-
 // Learning replays a game's moves from the initial position, so a saved game is learnable
 // only when its moves lead there to its position: a file edited by hand, or one whose flag and
 // moves disagree, would otherwise teach the book a game that was never played.
-static bool moves_reach_position(const GameRecord& rec) {
+static bool moves_reach_position(const GameRecord& rec, const Move moves[HISTORY_SIZE]) {
     Board bd = reset_board();
     int half_moves = 2 * (rec.move_number - 1) + rec.side_to_move - 1;
     for (int i = 0; i < half_moves; i++) {
-        Move m = history[i];
+        Move m = moves[i];
         int side = i % 2 == 0 ? WHITE : BLACK;
         if (!move_on_board(m)) return false;
         int piece = bd.squares[m.fy * 8 + m.fx];
@@ -67,11 +59,11 @@ static bool moves_reach_position(const GameRecord& rec) {
 // RETAKE and GOTO take the saved moves back one by one from the saved position, so each must
 // leave a position the rules can play: a damaged file would otherwise put pieces where no
 // game can, and the search would meet a king that can be taken.
-static bool moves_take_back(const GameRecord& rec) {
+static bool moves_take_back(const GameRecord& rec, const Move moves[HISTORY_SIZE]) {
     Board bd = board_from_squares(rec.squares);
     int half_moves = 2 * (rec.move_number - 1) + rec.side_to_move - 1;
     for (int i = half_moves - 1; i >= 0; i--) {
-        const Move& m = history[i];
+        const Move& m = moves[i];
         int side = i % 2 == 0 ? WHITE : BLACK;
         if (i == 0 && m.fx == -1) break;  // a set-up position with Black to move
         if (!move_on_board(m)) return false;
@@ -101,32 +93,33 @@ static void mark_loaded_start() {
     for (int k = first; k < half; k++)
         update_castling_rights(kept, history[k], k % 2 == 0 ? WHITE : BLACK);
     drop_impossible_rights(home, bd.squares);
-    for (int i = 0; i < 4; i++) game.start_castle[i] = game.castle[i] || (!kept[i] && home[i]);
-    game.start_half_move = first;
+    int32_t rights[4];
+    for (int i = 0; i < 4; i++) rights[i] = game.castle[i] || (!kept[i] && home[i]);
+    set_game_start(rights, first);
 }
 
 void load_command() {
-    // A refused file leaves the game as it was, its moves included.
-    std::vector<Move> kept(history, history + HISTORY_SIZE);
-    std::optional<GameRecord> rec = loadgame();
+    // A refused file leaves the game as it was, its moves included: the file's moves are read
+    // over a copy of the history.
+    std::vector<Move> moves(history, history + HISTORY_SIZE);
+    std::optional<GameRecord> rec = loadgame(moves.data());
     bool taken = rec.has_value();
     if (taken && !playable(*rec)) {
         std::string reason = unplayable_reason(rec->squares, rec->side_to_move);
         con_printf("\n    Position Refused - %s!\n",
                    reason.empty() ? "Not a Playable Game" : reason.c_str());
         taken = false;
-    } else if (taken && !moves_take_back(*rec)) {
+    } else if (taken && !moves_take_back(*rec, moves.data())) {
         con_write("\n    Position Refused - The Saved Moves Do Not Lead to It!\n");
         taken = false;
     }
     if (!taken) {
-        std::copy(kept.begin(), kept.end(), history);
         game.learnable = 0;
         return;
     }
     out_puts("\nFile Loaded O.K.");
     out_flush();
-    take_position(*rec);
+    set_up_game(*rec, moves.data());
     game.white_skill = rec->white_skill;
     game.auto_move = rec->auto_move;
     game.black_skill = rec->black_skill;
@@ -134,7 +127,7 @@ void load_command() {
     game.quiescence_depth = rec->quiescence_depth;
     game.search_depth = rec->search_depth;
     game.learnable = rec->learnable == 1 ? 1 : 0;
-    const bool from_start = moves_reach_position(*rec);
+    const bool from_start = moves_reach_position(*rec, moves.data());
     if (game.learnable && !from_start) {
         con_write("Saved moves do not lead to the position - the game will not be learned!\n");
         game.learnable = 0;
@@ -149,16 +142,16 @@ void load_command() {
 
 void import_command() {
     PgnStart start;
-    std::optional<GameRecord> rec = import_pgn(&start);
+    std::vector<Move> moves(history, history + HISTORY_SIZE);
+    std::optional<GameRecord> rec = import_pgn(moves.data(), &start);
     if (!rec || !playable(*rec)) {
         game.learnable = 0;
         return;
     }
-    take_position(*rec);
+    set_up_game(*rec, moves.data());
     // Only a game from the initial position can be learned (learning replays it from there).
     if (start.set_up) {
-        for (int i = 0; i < 4; i++) game.start_castle[i] = start.castle[i];
-        game.start_half_move = start.half_move();
+        set_game_start(start.castle, start.half_move());
     } else {
         start_from_initial_position();
     }

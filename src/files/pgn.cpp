@@ -659,7 +659,7 @@ void export_pgn(int move_number, int side, const std::string& start_fen, int sta
     out_flush();
 }
 
-std::optional<GameRecord> import_pgn(PgnStart* start_out) {
+std::optional<GameRecord> import_pgn(Move history_out[HISTORY_SIZE], PgnStart* start_out) {
     DialogResult name = file_dialog(DIALOG_IMPORT);
     FilePtr file(std::fopen(name.path.c_str(), "r"));
     if (!file) {
@@ -686,12 +686,12 @@ std::optional<GameRecord> import_pgn(PgnStart* start_out) {
     int32_t castle[4] = {start.castle[0], start.castle[1], start.castle[2], start.castle[3]};
     if (moves) {
         const int first = start.half_move();
-        for (int k = 0; k < first; k++) history[k] = NO_MOVE;
-        if (first > 0 && start.last.fx >= 0) history[first - 1] = start.last;
+        for (int k = 0; k < first; k++) history_out[k] = NO_MOVE;
+        if (first > 0 && start.last.fx >= 0) history_out[first - 1] = start.last;
         for (Move mv : *moves) {
             make_move(bd, mv, side);
             update_castling_rights(castle, mv, side);
-            Move& h = history[2 * (move_number - 1) + (side - 1)];
+            Move& h = history_out[2 * (move_number - 1) + (side - 1)];
             h = NO_MOVE;
             h.fx = mv.fx;
             h.fy = mv.fy;

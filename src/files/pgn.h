@@ -29,12 +29,13 @@ struct PgnStart {
 void export_pgn(int move_number, int side, const std::string& start_fen = "", int start_half = 0);
 
 // Runs the IMPORT dialog, reads one game (asking which when the file holds several), writes
-// its moves into `history` and returns the final position: fields move_number, side_to_move,
-// squares and castle are filled. A game with SetUp and FEN tags begins at their position
+// its moves into `moves` (indexed as the history) and returns the final position: fields
+// move_number, side_to_move, squares and castle are filled. A game with SetUp and FEN tags begins
+// at their position
 // (`start`, when given, tells where); one whose position cannot be played is refused. An
 // unreadable game yields the initial position. Nothing when the file cannot be opened or the
 // position is refused.
-std::optional<GameRecord> import_pgn(PgnStart* start = nullptr);
+std::optional<GameRecord> import_pgn(Move moves[HISTORY_SIZE], PgnStart* start = nullptr);
 
 // Reads the next game from `file` (positioned before its tags): every move is checked against
 // the legal moves of its position. Nothing when no movetext is found or a move is unreadable

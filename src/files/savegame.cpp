@@ -165,7 +165,7 @@ void savegame(const int32_t squares[64], const GameRecord* game, const int32_t c
     out_flush();
 }
 
-std::optional<GameRecord> loadgame() {
+std::optional<GameRecord> loadgame(Move moves_out[HISTORY_SIZE]) {
     DialogResult name = file_dialog(DIALOG_SAVE_LOAD);
     FilePtr file(std::fopen(name.path.c_str(), "r"));
     if (!file) {
@@ -205,7 +205,7 @@ std::optional<GameRecord> loadgame() {
     if (moves > HISTORY_SIZE) moves = -1;
     std::vector<Move> read_moves;
     for (int i = 0; i < moves && in.ok; ++i) {
-        Move m = history[i];  // the fields a move line does not hold stay as they were
+        Move m = moves_out[i];  // the fields a move line does not hold stay as they were
         m.fx = in.number();
         in.expect(',');
         m.fy = in.number();
@@ -226,6 +226,6 @@ std::optional<GameRecord> loadgame() {
         con_printf("Corrupt SAVEGAME file!\n");
         return std::nullopt;
     }
-    for (int i = 0; i < moves; ++i) history[i] = read_moves[i];
+    for (int i = 0; i < moves; ++i) moves_out[i] = read_moves[i];
     return g;
 }

@@ -13,6 +13,7 @@
 void savegame(const int32_t squares[64], const GameRecord* game, const int32_t castle[4]);
 
 // Runs the LOAD dialog and reads a saved game: every field of the record, and the moves into
-// `history`. Nothing when the file cannot be opened or is not a sound saved game (then
-// `history` is untouched).
-std::optional<GameRecord> loadgame();
+// `moves` from its first entry (the fields a move line does not hold are left as they were).
+// Nothing when the file cannot be opened or is not a sound saved game (then `moves` is
+// untouched).
+std::optional<GameRecord> loadgame(Move moves[HISTORY_SIZE]);

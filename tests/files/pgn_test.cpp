@@ -240,7 +240,7 @@ TEST(ImportPgn, GamesReplayToTheFixturePositions) {
             Workspace ws;
             write_file(ws.dir + name, text);
             input_from_string(std::string(name) + "\n" + std::to_string(k) + "\n");
-            std::optional<GameRecord> g = import_pgn();
+            std::optional<GameRecord> g = import_pgn(history);
             ASSERT_TRUE(g.has_value());
             EXPECT_EQ(ws.err.find("Error"), std::string::npos) << ws.err;
             EXPECT_EQ(ws.err.find("Problem"), std::string::npos) << ws.err;
@@ -262,7 +262,7 @@ TEST(ImportPgn, AsksForTheGameNumberUntilItIsInRange) {
     std::string text = read_file(fixture("rare_moves.pgn"));
     write_file(ws.dir + "three.pgn", text);
     input_from_string("three\n0\n4\nx\n2\n");
-    std::optional<GameRecord> g = import_pgn();
+    std::optional<GameRecord> g = import_pgn(history);
     ASSERT_TRUE(g.has_value());
     const std::string prompt = "Load Which Game Number? [1-3] : ";
     EXPECT_EQ(ws.err, prompt + prompt + prompt + prompt);
@@ -279,7 +279,7 @@ TEST(ImportPgn, RightsFollowKingAndRookMoves) {
     Workspace ws;
     write_file(ws.dir + "rights.pgn", "1. h4 a5 2. Rh3 Ra6 3. e4 e5 4. Ke2 *");
     input_from_string("rights\n");
-    std::optional<GameRecord> g = import_pgn();
+    std::optional<GameRecord> g = import_pgn(history);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->castle[0], 0);  // the king moved
     EXPECT_EQ(g->castle[1], 0);
@@ -294,7 +294,7 @@ TEST(ImportPgn, UnreadableGameGivesTheInitialPosition) {
     write_file(ws.dir + "bad.pgn", "[Event \"x\"]\n\n1. e4 e5 2. Ke3 *\n");
     for (int i = 0; i < 4; ++i) history[i] = files_test::coord("a2a3");
     input_from_string("bad\n");
-    std::optional<GameRecord> g = import_pgn();
+    std::optional<GameRecord> g = import_pgn(history);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(ws.err, "Problem in PGN - Move Ke3 unresolved\nError in parsing move Ke3!\n");
     EXPECT_EQ(g->move_number, 1);
@@ -308,7 +308,7 @@ TEST(ImportPgn, UnreadableGameGivesTheInitialPosition) {
 TEST(ImportPgn, MissingFileReturnsNothing) {
     Workspace ws;
     input_from_string("nowhere\n");
-    EXPECT_FALSE(import_pgn().has_value());
+    EXPECT_FALSE(import_pgn(history).has_value());
     EXPECT_NE(ws.out.find("\n!!! Cannot Open File !!!"), std::string::npos);
 }
 
@@ -476,7 +476,7 @@ TEST(ExportPgn, ReadsBackThroughImportAndAnIndependentReader) {
         for (Move& m : history) m = NO_MOVE;
         input_from_string("out\n");
         PgnStart start;
-        std::optional<GameRecord> g = import_pgn(&start);
+        std::optional<GameRecord> g = import_pgn(history, &start);
         ASSERT_TRUE(g.has_value()) << ws.err;
         EXPECT_EQ(ws.err.find("Error"), std::string::npos) << ws.err;
         EXPECT_EQ(start.set_up, !c.fen.empty());
@@ -536,7 +536,7 @@ TEST(ImportPgn, SetUpPositionsAndCoordinateMoves) {
         Workspace ws;
         write_file(ws.dir + "game.pgn", c.text);
         input_from_string("game\n");
-        std::optional<GameRecord> g = import_pgn();
+        std::optional<GameRecord> g = import_pgn(history);
         EXPECT_EQ(ws.err, c.err);
         if (c.final_position == nullptr) {
             EXPECT_FALSE(g.has_value());

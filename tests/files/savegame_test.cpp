@@ -85,7 +85,7 @@ TEST(SaveGame, LoadRestoresEveryFieldAndTheHistory) {
         history[i].check = 1;
     }
     input_from_string("round\n");
-    std::optional<GameRecord> loaded = loadgame();
+    std::optional<GameRecord> loaded = loadgame(history);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(std::memcmp(&*loaded, &g, sizeof g), 0);
     for (int i = 0; i < 5; ++i) {
@@ -117,7 +117,7 @@ TEST(SaveGame, MoveOneWithWhiteToMoveHasNoMoveLines) {
     EXPECT_EQ(text.find(','), std::string::npos);
     history[0] = NO_MOVE;
     input_from_string("start\n");
-    std::optional<GameRecord> loaded = loadgame();
+    std::optional<GameRecord> loaded = loadgame(history);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->move_number, 1);
     EXPECT_EQ(history[0].fx, -1);
@@ -132,7 +132,7 @@ TEST(SaveGame, SetUpPositionWithBlackToMoveKeepsItsEmptyFirstMove) {
     std::string text = saved_text(g, "setup");
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "-1,-1 -1,-1 [0][0][0][0]");
     input_from_string("setup\n");
-    EXPECT_TRUE(loadgame().has_value());
+    EXPECT_TRUE(loadgame(history).has_value());
 }
 
 TEST(SaveGame, FileNotStartingWithTheMarkIsRefused) {
@@ -140,7 +140,7 @@ TEST(SaveGame, FileNotStartingWithTheMarkIsRefused) {
     write_file(paths.game_dir + "old.chs", "VARNOKIN SAVEGAME#\n1\n1\n1\n");
     history[0] = coord("e2e4");
     input_from_string("old\n");
-    EXPECT_FALSE(loadgame().has_value());
+    EXPECT_FALSE(loadgame(history).has_value());
     EXPECT_EQ(ws.err, "SAVEGAME not in Varnokin v5.2 or greater format!\n");
     EXPECT_EQ(history[0].fx, 4);
     EXPECT_EQ(ws.out.find("File Loaded"), std::string::npos);
@@ -149,7 +149,7 @@ TEST(SaveGame, FileNotStartingWithTheMarkIsRefused) {
 TEST(SaveGame, MissingFileIsReported) {
     Workspace ws;
     input_from_string("absent\n");
-    EXPECT_FALSE(loadgame().has_value());
+    EXPECT_FALSE(loadgame(history).has_value());
     EXPECT_NE(ws.out.find("\n!!! Cannot Open File !!!"), std::string::npos);
     // Saving into a games folder that does not exist fails the same way.
     std::filesystem::remove_all(paths.game_dir);
@@ -218,7 +218,7 @@ TEST(SaveGame, CorruptFilesAreRefusedAndChangeNothing) {
         history[0] = coord("a2a3");
         history[1] = coord("h7h6");
         input_from_string("bad\n");
-        EXPECT_FALSE(loadgame().has_value());
+        EXPECT_FALSE(loadgame(history).has_value());
         EXPECT_EQ(ws.err, "Corrupt SAVEGAME file!\n");
         EXPECT_EQ(history[0].fx, 0);
         EXPECT_EQ(history[1].fx, 7);
@@ -228,7 +228,7 @@ TEST(SaveGame, CorruptFilesAreRefusedAndChangeNothing) {
     Workspace ws;
     write_file(paths.game_dir + "good.chs", good + "\n");
     input_from_string("good\n");
-    std::optional<GameRecord> g = loadgame();
+    std::optional<GameRecord> g = loadgame(history);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(g->move_number, 2);
     EXPECT_EQ(history[1].fy, 1);

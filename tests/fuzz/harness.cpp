@@ -925,7 +925,7 @@ void fuzz_savegame(const uint8_t* data, size_t size) {
     write_file(harness.work + "games/f.chs", text);
     guarded([&] {
         input_from_string("f.chs\n");
-        std::optional<GameRecord> rec = loadgame();
+        std::optional<GameRecord> rec = loadgame(history);
         if (rec) {
             int moves = 2 * rec->move_number - (rec->side_to_move == WHITE ? 2 : 1);
             if (moves < 0 || moves > HISTORY_SIZE) fail("a loaded game with no room for its moves");
@@ -934,7 +934,7 @@ void fuzz_savegame(const uint8_t* data, size_t size) {
             savegame(rec->squares, &*rec, rec->castle);
             for (int i = 0; i < HISTORY_SIZE; i++) history[i] = Move{};
             input_from_string("h.chs\n");
-            std::optional<GameRecord> again = loadgame();
+            std::optional<GameRecord> again = loadgame(history);
             if (!again) fail("a saved game does not load back");
             if (std::memcmp(&*rec, &*again, sizeof(GameRecord)) != 0)
                 fail("a saved game loads back with other fields");

@@ -370,6 +370,16 @@ int quiesce(Board& bd, int q, int a) {
     // The last ply of the tables: the line ends here with the static score.
     if (p >= MAX_PLY - 1) return defsc(c.side, bd, c);
 
+    // No standing pat while in check with depth left.
+    const bool stand_pat = !(q > 0 && c.under_check);
+    int r = -WINDOW;
+    if (stand_pat) {
+        r = defsc(c.side, bd, c);
+        // A static score above the window is the node's result whatever its moves are, so
+        // they are not generated.
+        if (r > c.beta && r >= -99999999) return r;
+    }
+
     MoveList& list = move_list[p];
     int n;
     if (q <= 0) {
@@ -380,13 +390,7 @@ int quiesce(Board& bd, int q, int a) {
         n = gen_tactical(bd, c.side, c.last_move, p);
     }
 
-    int r;
-    if (q > 0 && c.under_check) {
-        r = -WINDOW;         // no standing pat while in check with depth left
-        if (n == 1) q += 1;  // a forced reply does not use up depth
-    } else {
-        r = defsc(c.side, bd, c);
-    }
+    if (!stand_pat && n == 1) q += 1;  // a forced reply does not use up depth
     if (n == 0) return r < -99999999 ? 0 : r;
     if (r > c.beta) return r;
 

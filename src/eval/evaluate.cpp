@@ -319,36 +319,42 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         }
     }
 
-    int pawns[2] = {}, tally[2] = {}, dark_bishop[2] = {}, seventh[2] = {}, king_file[2] = {};
+    bool no_pawns[2] = {}, seventh[2] = {};
+    int dark_bishop[2] = {}, king_file[2] = {};
     uint64_t heavy[2] = {};
     for (int i = 0; i < 2; i++) {
         const int sd = i + 1;
-        const uint64_t p = side_pieces(v, sd, PAWN);
-        pawns[i] = count(p);
-        tally[i] = count(p & ~DARK) - count(p & DARK);
+        no_pawns[i] = side_pieces(v, sd, PAWN) == 0;
         dark_bishop[i] = (side_pieces(v, sd, BISHOP) & DARK) != 0;
         heavy[i] = side_pieces(v, sd, ROOK) | side_pieces(v, sd, QUEEN);
-        seventh[i] = count(heavy[i] & row_mask(sd == WHITE ? 1 : 6));
+        // Two or more of them on the seventh row.
+        const uint64_t on_seventh = heavy[i] & row_mask(sd == WHITE ? 1 : 6);
+        seventh[i] = (on_seventh & (on_seventh - 1)) != 0;
         // The last king in the order of the squares, as a walk over them would leave it.
         const uint64_t k = side_pieces(v, sd, KING);
         king_file[i] = k != 0 ? last_square(k) & 7 : -1;
     }
+    // A side's pawns on light squares less those on dark ones.
+    auto tally = [&](int sd) {
+        const uint64_t p = side_pieces(v, sd, PAWN);
+        return count(p & ~DARK) - count(p & DARK);
+    };
 
     score += DOUBLED_HEAVIES * (doubled_files(heavy[0]) - doubled_files(heavy[1]));
-    if (pawns[0] == 0) score -= NO_PAWNS;
-    if (pawns[1] == 0) score += NO_PAWNS;
+    if (no_pawns[0]) score -= NO_PAWNS;
+    if (no_pawns[1]) score += NO_PAWNS;
     score -= heavy_on_king_file(king_file[0], heavy[1]);
     score += heavy_on_king_file(king_file[1], heavy[0]);
 
     // With one bishop the pawns on the other colour count for it; otherwise a dark-square
     // bishop (with two bishops, the pair) earns a flat bonus.
     if (piece_count(bd, WHITE, BISHOP) == 1) {
-        score += dark_bishop[0] ? 2 * tally[0] : -2 * tally[0];
+        score += dark_bishop[0] ? 2 * tally(WHITE) : -2 * tally(WHITE);
     } else if (dark_bishop[0]) {
         score += DARK_BISHOP;
     }
     if (piece_count(bd, BLACK, BISHOP) == 1) {
-        score -= dark_bishop[1] ? 2 * tally[1] : -2 * tally[1];
+        score -= dark_bishop[1] ? 2 * tally(BLACK) : -2 * tally(BLACK);
     } else if (dark_bishop[1]) {
         score -= DARK_BISHOP;
     }
@@ -359,10 +365,8 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     if (ctx.white_points > ctx.black_points) score += ALL_MATERIAL_POINTS - total;
     if (ctx.black_points > ctx.white_points) score -= ALL_MATERIAL_POINTS - total;
 
-    if (seventh[0] >= 2)
-        score += bd.king[1].y == 0 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
-    if (seventh[1] >= 2)
-        score -= bd.king[0].y == 7 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
+    if (seventh[0]) score += bd.king[1].y == 0 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
+    if (seventh[1]) score -= bd.king[0].y == 7 ? SEVENTH_ROW_KING_AT_HOME : SEVENTH_ROW_HEAVIES;
 
     score += shelter(bd, ctx, WHITE) - shelter(bd, ctx, BLACK);
 

@@ -249,20 +249,19 @@ int king_safety(const EvalBoard& eb, int x, int y, int side) {
     // from its own row while it stands in the middle rows.
     const uint64_t shelter_rows =
         (y <= 3 ? rows_below(y) : rows_above(y)) | (y >= 2 && y <= 5 ? row_mask(y) : 0);
-    // The weighted counts are summed row by row (a byte each: at most five zone squares to a
-    // row, so no row's sum reaches 256) and the rows added at the end.
-    const uint64_t gain = 2 * row_counts(zone & own(QUEEN)) +
-                          row_counts(zone & (own(ROOK) | own(KNIGHT) | own(BISHOP))) +
-                          row_counts(zone & own(PAWN) & shelter_rows);
-    const uint64_t loss = 4 * row_counts(zone & theirs(QUEEN)) +
-                          2 * row_counts(zone & (theirs(ROOK) | theirs(KNIGHT) | theirs(BISHOP))) +
-                          row_counts(zone & theirs(PAWN));
-    int sum = sum_of_rows(gain) - sum_of_rows(loss);
+    // Few pieces stand in the zone, so they are counted one by one.
+    const int gain = 2 * sparse_count(zone & own(QUEEN)) +
+                     sparse_count(zone & (own(ROOK) | own(KNIGHT) | own(BISHOP))) +
+                     sparse_count(zone & own(PAWN) & shelter_rows);
+    const int loss = 4 * sparse_count(zone & theirs(QUEEN)) +
+                     2 * sparse_count(zone & (theirs(ROOK) | theirs(KNIGHT) | theirs(BISHOP))) +
+                     sparse_count(zone & theirs(PAWN));
+    int sum = gain - loss;
     if (pawns_on_file(bd, side, x) == 0) sum -= pawns_on_file(bd, enemy, x) == 0 ? 10 : 4;
     if (side == WHITE ? y >= 3 : y <= 4) {
         const uint64_t shield =
             row_mask(side == WHITE ? y - 1 : y + 1) & (file_mask(x) | neighbour_files(x));
-        sum += count(shield & own(PAWN));
+        sum += sparse_count(shield & own(PAWN));
     }
     int heavy = piece_count(bd, enemy, QUEEN) + piece_count(bd, enemy, ROOK);
     return sum * (heavy == 0 ? 1 : heavy == 1 ? 2 : 3);

@@ -38,6 +38,13 @@ inline int count(uint64_t b) {
     return sum_of_rows(row_counts(b));
 }
 
+// The same for sets of a few squares: one step per square.
+inline int sparse_count(uint64_t b) {
+    int n = 0;
+    for (; b != 0; b &= b - 1) n++;
+    return n;
+}
+
 constexpr uint64_t FILE_A = 0x0101010101010101ull;
 constexpr uint64_t FILE_H = FILE_A << 7;
 constexpr uint64_t ROW_0 = 0xffull;      // rank 8

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "board/board.h"
 #include "eval/view.h"
 
 namespace eval_bits {
@@ -55,6 +56,15 @@ inline uint64_t ray_attacks(int dir, int s, uint64_t occupied) {
     const int b =
         dir < 4 ? first_square((ray & occupied) | bit(63)) : last_square((ray & occupied) | bit(0));
     return ray ^ STEP_TABLES.ray[dir][b];
+}
+
+// The squares the pawns of `side` attack towards file a, and towards file h. A white pawn on
+// row 0 or a black pawn on row 7 attacks nothing.
+inline uint64_t pawn_attacks_a(int side, uint64_t pawns) {
+    return side == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A & ~ROW_7) << 7;
+}
+inline uint64_t pawn_attacks_h(int side, uint64_t pawns) {
+    return side == WHITE ? (pawns & ~FILE_H & ~ROW_0) >> 7 : (pawns & ~FILE_H) << 9;
 }
 
 inline uint64_t rook_attacks(int s, uint64_t occupied) {

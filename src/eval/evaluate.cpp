@@ -17,32 +17,16 @@ namespace {
 
 using namespace eval_bits;
 
-// The sums of the centre table over the squares each piece attacks on an empty board, and
-// along each ray up to every square, so that the sum over an attack set is found without a
-// walk over its squares (see centre_of_attacks).
+// The sums of the centre table over the squares a knight or king attacks, and along each ray
+// from every square, so that the sum over an attack set is found without a walk over its
+// squares. The pawns' sums are kept with their structure (pawn.h).
 struct CentreSums {
     int32_t knight[64];
     int32_t king[64];
-    int32_t pawn[2][64];  // [side - 1]: both diagonals in front
-    int32_t ray[8][64];   // the whole ray from the square, in each direction
+    int32_t ray[8][64];  // the whole ray from the square, in each direction
 };
 
 CentreSums centre_sums;
-
-int centre_sum(uint64_t set) {
-    int sum = 0;
-    for (; set != 0; set &= set - 1) sum += eval_tables.centre_table[first_square(set)];
-    return sum;
-}
-
-// The squares the pawns of `side` attack towards file a, and towards file h. A white pawn on
-// row 0 or a black pawn on row 7 attacks nothing.
-inline uint64_t pawn_attacks_a(int side, uint64_t pawns) {
-    return side == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A & ~ROW_7) << 7;
-}
-inline uint64_t pawn_attacks_h(int side, uint64_t pawns) {
-    return side == WHITE ? (pawns & ~FILE_H & ~ROW_0) >> 7 : (pawns & ~FILE_H) << 9;
-}
 
 // The attacks of one slider along the directions first..last, as the set of squares and the
 // centre sum over all of them (the first occupied square of each ray included).
@@ -68,12 +52,9 @@ inline SliderAttacks slider_attacks(int s, uint64_t occupied) {
 // the whole set: one set per piece, and the pawns' in two sets, towards file a and towards file
 // h (no square is in either set twice; the pawns' centre sum comes with the first).
 template <class F>
-void for_each_attack_set(const EvalBoard& v, int side, F&& f) {
+void for_each_attack_set(const EvalBoard& v, int side, int pawn_centre, F&& f) {
     const uint64_t occ = v.occupied;
     const uint64_t pawns = side_pieces(v, side, PAWN);
-    int pawn_centre = 0;
-    for (uint64_t b = pawns; b != 0; b &= b - 1)
-        pawn_centre += centre_sums.pawn[side - 1][first_square(b)];
     f(pawn_attacks_a(side, pawns), pawn_centre);
     f(pawn_attacks_h(side, pawns), 0);
     for (uint64_t b = side_pieces(v, side, KNIGHT); b != 0; b &= b - 1) {
@@ -194,12 +175,10 @@ constexpr int NO_CENTRE_PAWN = 6;
 void init_centre_sums() {
     CentreSums& c = centre_sums;
     for (int s = 0; s < 64; s++) {
-        c.knight[s] = centre_sum(STEP_TABLES.knight[s]);
-        c.king[s] = centre_sum(STEP_TABLES.king[s]);
-        for (int side : {WHITE, BLACK})
-            c.pawn[side - 1][s] =
-                centre_sum(pawn_attacks_a(side, bit(s)) | pawn_attacks_h(side, bit(s)));
-        for (int d = 0; d < 8; d++) c.ray[d][s] = centre_sum(STEP_TABLES.ray[d][s]);
+        c.knight[s] = sum_over(eval_tables.centre_table, STEP_TABLES.knight[s]);
+        c.king[s] = sum_over(eval_tables.centre_table, STEP_TABLES.king[s]);
+        for (int d = 0; d < 8; d++)
+            c.ray[d][s] = sum_over(eval_tables.centre_table, STEP_TABLES.ray[d][s]);
     }
 }
 
@@ -217,7 +196,7 @@ void count_attacks(const Board& bd) {
     const EvalBoard v = make_eval_board(bd);
     for (int side : {WHITE, BLACK}) {
         int32_t* map = side == WHITE ? e.white_attacks : e.black_attacks;
-        for_each_attack_set(v, side, [map](uint64_t set, int) {
+        for_each_attack_set(v, side, 0, [map](uint64_t set, int) {
             for (; set != 0; set &= set - 1) map[first_square(set)]++;
         });
         int32_t heavy[8];
@@ -256,6 +235,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     // them; rooks and queens only ask whether a side attacks them at all, kings not even that.
     // An empty square's count only weighs its centre value: the sum over each whole attack set
     // less that of its occupied squares.
+    const PawnEntry& pawns = pawn_entry(v, total);
     int score = 0;
     alignas(16) uint8_t attacks[2][64];
     std::memset(attacks, 0, sizeof attacks);
@@ -266,7 +246,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
         uint8_t* n = attacks[s];
         int centre = 0;
         uint64_t any = 0;
-        for_each_attack_set(v, s + 1, [&](uint64_t set, int set_centre) {
+        for_each_attack_set(v, s + 1, pawns.attack_centre[s], [&](uint64_t set, int set_centre) {
             any |= set;
             centre += set_centre;
             for (uint64_t b = set & occupied; b != 0; b &= b - 1) {
@@ -280,7 +260,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     }
     const uint8_t* aw_of = attacks[0];
     const uint8_t* ab_of = attacks[1];
-    score += pawn_terms(v, ctx, aw_of, ab_of);
+    score += pawn_terms(v, pawns, ctx, aw_of, ab_of);
 
     // A piece hangs when only the enemy attacks it. `sign` turns a side's own view into White's.
     for (int side_i = 0; side_i < 2; side_i++) {

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "eval/attack_sets.h"
 #include "eval/eval.h"
 #include "eval/pieces.h"
 
@@ -162,19 +163,24 @@ uint64_t exposed_squares(const PawnSets& ps) {
     return ps.diag_front | row_mask(side == WHITE ? 6 : 1);
 }
 
-// The part that weighs the attack counts, a own and b enemy attackers of the pawn's square.
+// The part that weighs the attack counts, a own and b enemy attackers of the pawn's square:
+// the rank bonus of attack_bonus when the pawn is held, 8 less on an exposed square when it
+// is not held by more; a passed pawn adds passed_support.
+inline const int32_t* attack_bonus(int total) {
+    return total < 60 ? eval_tables.passed_rank_bonus : eval_tables.passed_rank_half;
+}
+
 template <int side>
-inline int attack_value(int s, int total, int a, int b, bool exposed, bool passed) {
-    const EvalTables& t = eval_tables;
+inline int attack_value(int s, const int32_t* bonus, int a, int b, bool exposed) {
     const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
-    int v = 0;
-    if (a >= b) v += total < 60 ? t.passed_rank_bonus[r] : t.passed_rank_half[r];
+    int v = a >= b ? bonus[r] : 0;
     if (a <= b && exposed) v -= 8;
-    if (passed) {
-        const int support = a > b ? 26 : a == b ? 18 : 0;
-        v += total > 60 ? support / 2 : support;
-    }
     return v;
+}
+
+inline int passed_support(int total, int a, int b) {
+    const int support = a > b ? 26 : a == b ? 18 : 0;
+    return total > 60 ? support / 2 : support;
 }
 
 template <int side>
@@ -191,7 +197,9 @@ int pawn_value(const EvalBoard& eb, const PawnSets& ps, const PawnFiles& pf, int
     bool passed;
     int v = eval_tables.pawn_square_copy[r * 8 + (s & 7)] + 100;
     v += structure_value<side>(ps, pf, s, total, passed);
-    v += attack_value<side>(s, total, a, b, (exposed_squares<side>(ps) & bit(s)) != 0, passed);
+    v +=
+        attack_value<side>(s, attack_bonus(total), a, b, (exposed_squares<side>(ps) & bit(s)) != 0);
+    if (passed) v += passed_support(total, a, b);
     if (total > 53) return v;
     return pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, v, passed);
 }
@@ -284,20 +292,6 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 
 namespace {
 
-// The structure parts of the pawn terms of both sides, kept for the pawn placements met
-// lately. An entry holds no weight of the weights file (those are read at every evaluation),
-// only what follows from its key (both sides' pawn sets, the file masks of the board's pawn
-// counts and T) and the fixed tables of init_eval, which clears the cache.
-struct PawnEntry {
-    uint64_t pawns[2];  // [side - 1]
-    uint64_t files;     // packed_pawn_files
-    int32_t total;
-    int32_t filled;      // 0 while the entry holds nothing
-    int32_t fixed[2];    // the sum of structure_value over the side's pawns
-    uint64_t passed[2];  // the pawns that count as passed
-    uint64_t exposed[2];
-};
-
 constexpr int PAWN_CACHE_BITS = 12;
 
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
@@ -305,9 +299,10 @@ PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 template <int side>
 void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total) {
     const PawnSets ps = pawn_sets(eb, side);
+    const uint64_t pawns = side_pieces(eb, side, PAWN);
     int fixed = 0;
     uint64_t passed_set = 0;
-    for (uint64_t b = side_pieces(eb, side, PAWN); b != 0; b &= b - 1) {
+    for (uint64_t b = pawns; b != 0; b &= b - 1) {
         const int s = first_square(b);
         bool passed;
         fixed += structure_value<side>(ps, pf, s, total, passed);
@@ -316,7 +311,11 @@ void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total
     e.fixed[side - 1] = fixed;
     e.passed[side - 1] = passed_set;
     e.exposed[side - 1] = exposed_squares<side>(ps);
+    e.attack_centre[side - 1] = sum_over(eval_tables.centre_table, pawn_attacks_a(side, pawns)) +
+                                sum_over(eval_tables.centre_table, pawn_attacks_h(side, pawns));
 }
+
+}  // namespace
 
 const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
     const uint64_t white = pieces_of(eb, PAWN), black = pieces_of(eb, -PAWN);
@@ -338,11 +337,14 @@ const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
     return e;
 }
 
+namespace {
+
 template <int side>
 int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext& ctx,
                     const uint8_t* own_attacks, const uint8_t* enemy_attacks) {
     const int total = ctx.total_points;
     const int32_t* weights = eval_tables.pawn_square_copy;
+    const int32_t* bonus = attack_bonus(total);
     const uint64_t pawns = side_pieces(eb, side, PAWN);
     const uint64_t passed = e.passed[side - 1];
     const uint64_t exposed = e.exposed[side - 1];
@@ -350,9 +352,14 @@ int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext
     for (uint64_t b = pawns; b != 0; b &= b - 1) {
         const int s = first_square(b);
         const int a = own_attacks[s], d = enemy_attacks[s];
-        const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
-        sum += 2 * (a - d) - (a < d ? 5 : 0) + weights[r * 8 + (s & 7)] + 100 +
-               attack_value<side>(s, total, a, d, (exposed >> s & 1) != 0, (passed >> s & 1) != 0);
+        // The square seen from the side's own end of the board.
+        const int own_square = side == WHITE ? s : s ^ 56;
+        sum += 2 * (a - d) - (a < d ? 5 : 0) + weights[own_square] + 100 +
+               attack_value<side>(s, bonus, a, d, (exposed >> s & 1) != 0);
+    }
+    for (uint64_t b = pawns & passed; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += passed_support(total, own_attacks[s], enemy_attacks[s]);
     }
     if (total > 53) return sum;
     const PawnSets ps = pawn_sets(eb, side);
@@ -369,9 +376,8 @@ void clear_pawn_cache() {
     std::memset(pawn_cache, 0, sizeof pawn_cache);
 }
 
-int pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* white_attacks,
-               const uint8_t* black_attacks) {
-    const PawnEntry& e = pawn_entry(eb, ctx.total_points);
+int pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext& ctx,
+               const uint8_t* white_attacks, const uint8_t* black_attacks) {
     return side_pawn_terms<WHITE>(eb, e, ctx, white_attacks, black_attacks) -
            side_pawn_terms<BLACK>(eb, e, ctx, black_attacks, white_attacks);
 }

@@ -12,12 +12,29 @@
 // a value without any read off the board.
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,
               int attackers);
+// The parts of the pawn terms that follow from the pawn placement alone, kept in a cache for
+// the placements met lately. An entry holds no weight of the weights file (those are read at
+// every evaluation), only what follows from its key (both sides' pawn sets, the file masks of
+// the board's pawn counts and T) and the fixed tables of init_eval, which clears the cache.
+struct PawnEntry {
+    uint64_t pawns[2];  // [side - 1]
+    uint64_t files;     // the board's pawn counts per file, as the masks the terms ask
+    int32_t total;
+    int32_t filled;            // 0 while the entry holds nothing
+    int32_t fixed[2];          // the doubled, passed and isolated pawn parts of the side's pawns
+    int32_t attack_centre[2];  // the centre table summed over the side's pawn attacks
+    uint64_t passed[2];        // the pawns that count as passed
+    uint64_t exposed[2];       // the squares where a pawn not held by more loses 8
+};
+
+// The entry of the board's pawn placement at T = total, filled first when it is not kept.
+const PawnEntry& pawn_entry(const EvalBoard& eb, int total);
+
 // What the full evaluation adds for every pawn, White's less Black's: for each pawn twice its
 // own attackers less the enemy's, 5 less when the enemy's are more, and tact_pawn. The attack
-// counts per square are given for each side. The parts that follow from the pawn placement
-// alone are kept in a cache between calls.
-int pawn_terms(const EvalBoard& eb, const SearchContext& ctx, const uint8_t* white_attacks,
-               const uint8_t* black_attacks);
+// counts per square are given for each side; `entry` is the board's pawn_entry.
+int pawn_terms(const EvalBoard& eb, const PawnEntry& entry, const SearchContext& ctx,
+               const uint8_t* white_attacks, const uint8_t* black_attacks);
 
 // Empties that cache (init_eval does, as it fills the fixed tables the cache reads).
 void clear_pawn_cache();

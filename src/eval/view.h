@@ -34,6 +34,13 @@ inline int sum_of_rows(uint64_t rows) {
     return static_cast<int>((rows * 0x0101010101010101ull) >> 56);
 }
 
+// The sum of a table of the squares over a set.
+inline int sum_over(const int32_t* table, uint64_t set) {
+    int sum = 0;
+    for (; set != 0; set &= set - 1) sum += table[first_square(set)];
+    return sum;
+}
+
 inline int count(uint64_t b) {
     return sum_of_rows(row_counts(b));
 }

@@ -99,6 +99,10 @@ bool king_safe_on(Board& bd, int side, int from, int to, uint64_t occupied) {
     const int32_t kind = abs_code(target);
     int32_t* count =
         kind >= ROOK && kind <= QUEEN ? &bd.piece_count[owner(target)][kind - 2] : nullptr;
+    // After a search line has taken the king the piece stepping is the enemy's; the kept sets
+    // would not show it on its new square, so the check test then works from the squares.
+    const bool paused = piece * sign_of(side) <= 0 && kept_state.board == &bd;
+    if (paused) kept_state.board = nullptr;
     sq[to] = piece;
     sq[from] = 0;
     if (king) bd.king[owner(piece)] = {to % 8, to / 8};
@@ -106,6 +110,7 @@ bool king_safe_on(Board& bd, int side, int from, int to, uint64_t occupied) {
     occupied &= ~(uint64_t{1} << from | uint64_t{1} << to);
     if (piece != 0) occupied |= uint64_t{1} << to;
     const bool safe = in_check_on(bd, side, occupied) == 0;
+    if (paused) kept_state.board = &bd;
     if (count != nullptr) ++*count;
     sq[from] = piece;
     sq[to] = target;
@@ -215,8 +220,14 @@ int check_test(const Board& bd, int side, FirstOnLine first_on_line) {
         if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return KING;
     }
 
+    // With the board kept, a group whose pieces stand on none of the king's knight squares or
+    // lines is skipped. The kept sets may still hold an enemy piece that a trial step has just
+    // taken (legal_target, king_safe_on), never one it has put on, so they only skip more.
+    const BoardState* st = state_of(bd);
+    const uint64_t all = ~uint64_t{0};
     const int32_t* counts = bd.piece_count[enemy - 1];
-    if (counts[KNIGHT - 2] > 0) {
+    if (counts[KNIGHT - 2] > 0 &&
+        (st == nullptr || (geometry.knight_set[k] & st->pieces[es * KNIGHT + 6]) != 0)) {
         const int32_t knight = es * KNIGHT;
         const int8_t* t = geometry.knight[k];
         for (int i = 0, n = geometry.knight_count[k]; i < n; i++)
@@ -225,15 +236,20 @@ int check_test(const Board& bd, int side, FirstOnLine first_on_line) {
 
     // Each line answers with its first occupied square, in this order of lines.
     bool queens = counts[QUEEN - 2] > 0;
+    const uint64_t queen_set = st != nullptr ? st->pieces[es * QUEEN + 6] : all;
     if (counts[ROOK - 2] > 0 || queens) {
+        const uint64_t sliders = st != nullptr ? st->pieces[es * ROOK + 6] | queen_set : all;
         for (int d : {DIR_W, DIR_E, DIR_N, DIR_S}) {
+            if ((geometry.ray_set[k][d] & sliders) == 0) continue;
             int32_t code = first_on_line(k, d);
             if (code == es * ROOK) return ROOK;
             if (code == es * QUEEN) return QUEEN;
         }
     }
     if (counts[BISHOP - 2] > 0 || queens) {
+        const uint64_t sliders = st != nullptr ? st->pieces[es * BISHOP + 6] | queen_set : all;
         for (int d : {DIR_NW, DIR_NE, DIR_SW, DIR_SE}) {
+            if ((geometry.ray_set[k][d] & sliders) == 0) continue;
             int32_t code = first_on_line(k, d);
             if (code == es * BISHOP) return BISHOP;
             if (code == es * QUEEN) return QUEEN;

@@ -135,9 +135,17 @@ void find_pins(Gen& g) {
     const int32_t es = g.side == WHITE ? -1 : 1;
     const int ks = k.y * 8 + k.x;
     const uint64_t occupied = g.own | g.enemy;
+    // With the board kept, only the lines holding an enemy slider of their kind are walked.
+    uint64_t orth_set = ~uint64_t{0}, diag_set = ~uint64_t{0};
+    if (const BoardState* st = state_of(g.bd)) {
+        const uint64_t queens = st->pieces[es * QUEEN + 6];
+        orth_set = st->pieces[es * ROOK + 6] | queens;
+        diag_set = st->pieces[es * BISHOP + 6] | queens;
+    }
     for (int d = 0; d < 8; d++) {
         const bool orth = d < 4;
         if (!(orth ? orth_sliders : diag_sliders)) continue;
+        if ((geometry.ray_set[ks][d] & (orth ? orth_set : diag_set)) == 0) continue;
         uint64_t blockers = geometry.ray_set[ks][d] & occupied;
         if (blockers == 0) continue;
         const int32_t slider = es * (orth ? ROOK : BISHOP);

@@ -1,12 +1,14 @@
 // The state kept beside the search's board: after random sequences of moves and take-backs it
-// must equal a recomputation from the squares, and every take-back must give back the board
-// and its state exactly, odd positions included (a king taken, moves into check).
+// must equal a recomputation from the squares, the rule tests that read it must answer as from
+// the squares, and every take-back must give back the board and its state exactly, odd
+// positions included (a king taken, moves into check).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "board/movelist.h"
 #include "board/state.h"
 #include "io/platform.h"
 #include "support.h"
@@ -28,6 +30,40 @@ class BoardStateTest : public ::testing::Test {
 
 bool same_state(const BoardState& a, const BoardState& b) {
     return std::memcmp(&a, &b, sizeof(BoardState)) == 0;
+}
+
+// The rule tests that read the kept sets answer as they do for a copy that is not kept,
+// whose sets come from its squares.
+void expect_same_answers(Board& kept, const char* fen) {
+    Board copy = kept;
+    ASSERT_EQ(state_of(copy), nullptr);
+    for (int side : {WHITE, BLACK}) {
+        EXPECT_EQ(in_check(kept, side), in_check(copy, side)) << fen;
+        EXPECT_EQ(in_check_on(kept, side, board_occupied(kept)),
+                  in_check_on(copy, side, occupied_set(copy.squares)))
+            << fen;
+        EXPECT_EQ(no_legal_move(side, kept, -1, -1, -1), no_legal_move(side, copy, -1, -1, -1))
+            << fen;
+        for (bool quiet : {true, false}) {
+            move_list[0].count = move_list[1].count = 0;
+            if (quiet) {
+                gen_king_moves(kept, side, 0);
+                gen_king_moves(copy, side, 1);
+            } else {
+                gen_king_captures(kept, side, 0);
+                gen_king_captures(copy, side, 1);
+            }
+            ASSERT_EQ(move_list[0].count, move_list[1].count) << fen;
+            for (int i = 0; i < move_list[0].count; i++)
+                EXPECT_EQ(std::memcmp(&move_list[0].moves[i], &move_list[1].moves[i], sizeof(Move)),
+                          0)
+                    << fen;
+        }
+        for (int wing = 1; wing <= 2; wing++)
+            EXPECT_EQ(castle_legal(side, wing, kept, 1, 1), castle_legal(side, wing, copy, 1, 1))
+                << fen;
+    }
+    EXPECT_TRUE(same_board(kept, copy)) << fen;
 }
 
 // What one take-back must restore.
@@ -91,6 +127,7 @@ TEST_F(BoardStateTest, RandomMovesAndTakeBacksKeepTheStateExact) {
                 made++;
                 ASSERT_EQ(state_of(p.bd), &kept_state.state) << fen;
                 ASSERT_TRUE(board_is_ok(p.bd, kept_state.state)) << fen << " ply " << ply;
+                expect_same_answers(p.bd, fen);
                 entry.move = m;
                 line.push_back(entry);
                 board_test::after_move(p, m);

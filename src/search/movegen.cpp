@@ -323,15 +323,31 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
     }
 }
 
+// The pawns of the side that may have a target in the generator's mode: those with an enemy
+// piece on a square they take on, and (unless only captures are asked for) those with the
+// square ahead empty. gen_pawn adds nothing for the others.
+uint64_t pawns_with_targets(const Gen& g) {
+    constexpr uint64_t file_a = 0x0101010101010101ull;
+    constexpr uint64_t file_h = file_a << 7;
+    const uint64_t empty = ~(g.own | g.enemy);
+    if (g.side == WHITE) {
+        const uint64_t takers = (g.enemy << 9 & ~file_a) | (g.enemy << 7 & ~file_h);
+        return g.mode == GEN_CAPTURES ? takers : takers | empty << 8;
+    }
+    const uint64_t takers = (g.enemy >> 7 & ~file_a) | (g.enemy >> 9 & ~file_h);
+    return g.mode == GEN_CAPTURES ? takers : takers | empty >> 8;
+}
+
 void gen_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
     const int32_t own_sign = g.side == WHITE ? 1 : -1;
+    const uint64_t movers = pawns_with_targets(g);
     // Squares in index order, as the board is scanned.
     for (uint64_t own = g.own; own != 0; own &= own - 1) {
         const int s = __builtin_ctzll(own);
         switch (sq[s] * own_sign) {
             case PAWN:
-                gen_pawn(g, s & 7, s >> 3);
+                if (has_square(movers, s)) gen_pawn(g, s & 7, s >> 3);
                 break;
             case ROOK:
                 gen_slider(g, s, DIR_E, DIR_N, true, false);

@@ -86,8 +86,10 @@ inline bool free_to_leave(const Gen& g, int from) {
     return !(g.full && g.checked) && g.pins_known && !has_square(g.pinned, from);
 }
 
+bool test_target(Gen& g, int fx, int fy, int tx, int ty);
+
 // Places the piece on the target, tests the mover's king, restores. True when legal.
-bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
+inline bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
     const bool exact = g.full && g.checked;
     if (!exact) {
         if (g.pins_known) {
@@ -99,6 +101,12 @@ bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
             if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return true;
         }
     }
+    return test_target(g, fx, fy, tx, ty);
+}
+
+// legal_target's test on the board, out of line: most targets never need it.
+[[gnu::noinline]] bool test_target(Gen& g, int fx, int fy, int tx, int ty) {
+    const bool exact = g.full && g.checked;
     int32_t* sq = g.bd.squares;
     int from = fy * 8 + fx;
     int to = ty * 8 + tx;
@@ -191,11 +199,14 @@ inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle
 
 // A legal target becomes one move, or three promotions (queen, knight, bishop; a rook only
 // under the full rules).
+[[gnu::noinline, gnu::cold]] void report_king_target(const Gen& g, int fx, int fy, int tx, int ty) {
+    con_printf("(%d,%d - %d,%d)", fx, fy, tx, ty);
+    print_board(g.bd);
+}
+
 void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
-    if (g.mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING)) {
-        con_printf("(%d,%d - %d,%d)", fx, fy, tx, ty);
-        print_board(g.bd);
-    }
+    if (g.mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING))
+        report_king_target(g, fx, fy, tx, ty);
     if (!legal_target(g, fx, fy, tx, ty)) return;
     if (g.count_only) {
         g.counted += !pawn || (ty != 0 && ty != 7) ? 1 : g.rook_promotions ? 4 : 3;
@@ -273,10 +284,20 @@ void gen_knight(Gen& g, int from) {
 void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool diag) {
     const int32_t* sq = g.bd.squares;
     const int x = from & 7, y = from >> 3;
-    if (g.mode == GEN_CAPTURES || (g.mode == GEN_TACTICAL && g.king_known)) {
+    if (g.mode == GEN_CAPTURES) {
+        // A line without an enemy piece on it has nothing to take.
         const uint64_t occupied = g.own | g.enemy;
-        const uint64_t checks =
-            g.mode == GEN_CAPTURES ? 0 : (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
+        for (int d = first_dir; d <= last_dir; d++) {
+            const uint64_t line = geometry.ray_set[from][d];
+            if ((line & g.enemy) == 0) continue;
+            const int first = first_on_ray(line & occupied, d);
+            if (has_square(g.enemy, first)) add_target(g, x, y, first & 7, first >> 3, false);
+        }
+        return;
+    }
+    if (g.mode == GEN_TACTICAL && g.king_known) {
+        const uint64_t occupied = g.own | g.enemy;
+        const uint64_t checks = (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
         for (int d = first_dir; d <= last_dir; d++) {
             const uint64_t line = geometry.ray_set[from][d];
             const uint64_t blockers = line & occupied;

@@ -300,6 +300,7 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
         const uint64_t checks = (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
         for (int d = first_dir; d <= last_dir; d++) {
             const uint64_t line = geometry.ray_set[from][d];
+            if ((line & (g.enemy | checks)) == 0) continue;  // nothing to take, no check to give
             const uint64_t blockers = line & occupied;
             const int first = blockers != 0 ? first_on_ray(blockers, d) : -1;
             // The empty squares of the walk that give check, nearest first, then the capture.
@@ -324,6 +325,22 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             const uint64_t blockers = line & occupied;
             if (blockers != 0) line &= ~geometry.ray_set[first_on_ray(blockers, d)][d];
             g.counted += square_count(line & ~g.own);
+        }
+        return;
+    }
+    if (g.mode == GEN_ALL) {
+        // Each line's squares up to its first piece, nearest first, and that piece if it is
+        // the enemy's: the order of a walk along the line.
+        const uint64_t occupied = g.own | g.enemy;
+        for (int d = first_dir; d <= last_dir; d++) {
+            uint64_t line = geometry.ray_set[from][d];
+            const uint64_t blockers = line & occupied;
+            if (blockers != 0) line &= ~geometry.ray_set[first_on_ray(blockers, d)][d];
+            for (uint64_t targets = line & ~g.own; targets != 0;) {
+                const int to = first_on_ray(targets, d);
+                targets &= ~(uint64_t{1} << to);
+                add_target(g, x, y, to & 7, to >> 3, false);
+            }
         }
         return;
     }

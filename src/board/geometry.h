@@ -27,6 +27,8 @@ struct Geometry {
     int8_t knight[64][8];
     uint64_t knight_set[64];
     uint64_t king_set[64];
+    uint64_t orth_lines[64];        // the four rook lines of the square together
+    uint64_t diag_lines[64];        // the four bishop lines
     int8_t line_direction[64][64];  // direction from the first square to the second, -1 if none
 };
 
@@ -54,6 +56,7 @@ constexpr Geometry make_geometry() {
                 g.ray_set[s][d] |= uint64_t{1} << (ny * 8 + nx);
                 g.line_direction[s][ny * 8 + nx] = static_cast<int8_t>(d);
             }
+            (d < 4 ? g.orth_lines[s] : g.diag_lines[s]) |= g.ray_set[s][d];
             g.ray_length[s][d] = static_cast<int8_t>(n);
             if (inside(x + step_x[d], y + step_y[d]))
                 g.king_set[s] |= uint64_t{1} << ((y + step_y[d]) * 8 + x + step_x[d]);

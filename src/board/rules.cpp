@@ -239,20 +239,24 @@ int check_test(const Board& bd, int side, FirstOnLine first_on_line) {
     const uint64_t queen_set = st != nullptr ? st->pieces[es * QUEEN + 6] : all;
     if (counts[ROOK - 2] > 0 || queens) {
         const uint64_t sliders = st != nullptr ? st->pieces[es * ROOK + 6] | queen_set : all;
-        for (int d : {DIR_W, DIR_E, DIR_N, DIR_S}) {
-            if ((geometry.ray_set[k][d] & sliders) == 0) continue;
-            int32_t code = first_on_line(k, d);
-            if (code == es * ROOK) return ROOK;
-            if (code == es * QUEEN) return QUEEN;
+        if ((geometry.orth_lines[k] & sliders) != 0) {
+            for (int d : {DIR_W, DIR_E, DIR_N, DIR_S}) {
+                if ((geometry.ray_set[k][d] & sliders) == 0) continue;
+                int32_t code = first_on_line(k, d);
+                if (code == es * ROOK) return ROOK;
+                if (code == es * QUEEN) return QUEEN;
+            }
         }
     }
     if (counts[BISHOP - 2] > 0 || queens) {
         const uint64_t sliders = st != nullptr ? st->pieces[es * BISHOP + 6] | queen_set : all;
-        for (int d : {DIR_NW, DIR_NE, DIR_SW, DIR_SE}) {
-            if ((geometry.ray_set[k][d] & sliders) == 0) continue;
-            int32_t code = first_on_line(k, d);
-            if (code == es * BISHOP) return BISHOP;
-            if (code == es * QUEEN) return QUEEN;
+        if ((geometry.diag_lines[k] & sliders) != 0) {
+            for (int d : {DIR_NW, DIR_NE, DIR_SW, DIR_SE}) {
+                if ((geometry.ray_set[k][d] & sliders) == 0) continue;
+                int32_t code = first_on_line(k, d);
+                if (code == es * BISHOP) return BISHOP;
+                if (code == es * QUEEN) return QUEEN;
+            }
         }
     }
     return 0;

@@ -411,10 +411,14 @@ void count_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
     const int32_t own_sign = g.side == WHITE ? 1 : -1;
     uint64_t by_kind[8] = {};
-    for (uint64_t own = g.own; own != 0; own &= own - 1) {
-        const int s = __builtin_ctzll(own);
-        const int kind = sq[s] * own_sign;
-        by_kind[kind <= KING ? kind : 7] |= uint64_t{1} << s;
+    if (const BoardState* st = state_of(g.bd)) {
+        for (int kind = PAWN; kind <= KING; kind++) by_kind[kind] = st->pieces[own_sign * kind + 6];
+    } else {
+        for (uint64_t own = g.own; own != 0; own &= own - 1) {
+            const int s = __builtin_ctzll(own);
+            const int kind = sq[s] * own_sign;
+            by_kind[kind <= KING ? kind : 7] |= uint64_t{1} << s;
+        }
     }
     uint64_t pawns = by_kind[PAWN];
     if (!(g.full && g.checked) && g.pins_known) {

@@ -1,6 +1,7 @@
 #include "search/ordering.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "board/movelist.h"
 #include "board/rules.h"
@@ -88,25 +89,25 @@ bool arrival(const Board& bd, const Move& mv, int side, int32_t& captured, bool&
     return true;
 }
 
-}  // namespace
-
-void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
+// The ordering score of one move (capture, check, mate, promotion) added to `score`; 1 when the
+// move mates, with its mark and score set. The move's capture and check are recorded in it.
+inline int score_one(Board& bd, Move& mv, int side, int& score) {
     const EvalTables& et = eval_tables;
-    int t = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
-    search.nodes++;
+    const int t = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
     // Only a check needs the move made: to find whether it mates.
     int32_t captured = 0;
     bool check = false;
-    if (arrival(bd, mv, ctx.side, captured, check)) {
+    if (arrival(bd, mv, side, captured, check)) {
         mv.captured = captured;
     } else {
-        make_move(bd, mv, ctx.side);
+        make_move(bd, mv, side);
         check = mv.castle == 0 && attacks_king(bd, mv.tx, mv.ty);
-        unmake_move(bd, mv, ctx.side);
+        unmake_move(bd, mv, side);
+        captured = mv.captured;
     }
-    int victim = std::abs(mv.captured);
-    mv.score += et.capture_value[victim];
-    if (victim != 0) mv.score -= et.attacker_value[t];
+    const int victim = std::abs(captured);
+    score += et.capture_value[victim];
+    if (victim != 0) score -= et.attacker_value[t];
     if (check) {
         mv.check = 1;
         int epx = -1;
@@ -115,80 +116,104 @@ void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
             epx = mv.fx;
             epy = (mv.fy + mv.ty) / 2;
         }
-        make_move(bd, mv, ctx.side);
-        int mates = no_legal_move(3 - ctx.side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
-        unmake_move(bd, mv, ctx.side);
+        make_move(bd, mv, side);
+        int mates = no_legal_move(3 - side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
+        unmake_move(bd, mv, side);
         if (mates) {
             mv.mate_mark = 1;
             mv.score = MATE_IN_ONE;
-            return;
+            return 1;
         }
     }
-    if (mv.check) mv.score += 1000;
-    if (victim != 0) mv.score += 10000;
-    mv.score += et.attacker_value[std::abs(mv.promotion)];
+    if (mv.check) score += 1000;
+    if (victim != 0) score += 10000;
+    score += et.attacker_value[std::abs(mv.promotion)];
+    return 0;
+}
+
+}  // namespace
+
+void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
+    search.nodes++;
+    int score = mv.score;
+    if (!score_one(bd, mv, ctx.side, score)) mv.score = score;
 }
 
 int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, int quiescence) {
-    MoveList& list = move_list[ply];
+    Move* moves = move_list[ply].moves;
+    // What the loop reads of the tables, which it never writes.
+    const int side = ctx.side;
     int follow = ctx.follow_pv;
+    const Move& previous = search.saved_pv[ply];
+    const int hash_code = root ? -1 : ctx.hash_move_code;
+    const int hash_extra = ctx.hash_move_extra;
+    const int killer1_from = search.killer1[ply][0];
+    const int killer1_to = search.killer1[ply][1];
+    const int killer2_from = search.killer2[ply][0];
+    const int killer2_to = search.killer2[ply][1];
+    const int refutation = search.refutation_square[ply];
+    const int32_t* sq = bd.squares;
     int best = -1;
     int best_score = 0;
     for (int i = 0; i < n; i++) {
-        Move& m = list.moves[i];
-        m.score = 0;
+        Move& m = moves[i];
         m.check = 0;
         m.hash_mark = 0;
         m.captured = 0;
         m.mate_mark = 0;
-        if (follow == 1 && moves_equal(&m, &search.saved_pv[ply])) {
-            m.score = 10000000;
+        int score = 0;
+        if (follow == 1 && moves_equal(&m, &previous)) {
+            score = 10000000;
             follow = 0;
-        } else if (!root && ctx.hash_move_code >= 0 && ctx.hash_move_code == move_code(m) &&
-                   ctx.hash_move_extra == move_extra(m)) {
-            m.score = 5000000;
+        } else if (hash_code >= 0 && hash_code == move_code(m) && hash_extra == move_extra(m)) {
+            score = 5000000;
         }
-        score_move(bd, m, ctx);
-        if (m.mate_mark) return i;
-        int s = m.fy * 8 + m.fx;
-        int d = m.ty * 8 + m.tx;
-        if (!quiescence) m.score += search.history_score[s][d];
-        if (s == search.killer1[ply][0] && d == search.killer1[ply][1]) m.score += 1000;
-        if (s == search.killer2[ply][0] && d == search.killer2[ply][1]) m.score += 500;
-        if (d == search.refutation_square[ply] && bd.squares[d] != 0) m.score += 1000;
+        if (score_one(bd, m, side, score)) {
+            search.nodes += i + 1;
+            return i;
+        }
+        const int s = m.fy * 8 + m.fx;
+        const int d = m.ty * 8 + m.tx;
+        if (!quiescence) score += search.history_score[s][d];
+        if (s == killer1_from && d == killer1_to) score += 1000;
+        if (s == killer2_from && d == killer2_to) score += 500;
+        if (d == refutation && sq[d] != 0) score += 1000;
         if (!quiescence && m.ep == 0 && m.castle == 0) {
-            int piece = bd.squares[s];
+            int piece = sq[s];
             if (m.fx != m.tx && std::abs(piece) != BISHOP) {
-                m.score += 8 * (file_distance(m.fx) - file_distance(m.tx));
+                score += 8 * (file_distance(m.fx) - file_distance(m.tx));
             }
             // Squares guarded by enemy pawns are poor destinations.
             if (piece > 0 && m.ty >= 2) {
-                m.score -= 4 * pawn_at(bd, m.tx - 1, m.ty - 1, -PAWN);
-                m.score -= 4 * pawn_at(bd, m.tx + 1, m.ty - 1, -PAWN);
+                score -= 4 * pawn_at(bd, m.tx - 1, m.ty - 1, -PAWN);
+                score -= 4 * pawn_at(bd, m.tx + 1, m.ty - 1, -PAWN);
             } else if (piece < 0 && m.ty <= 5) {
-                m.score -= 4 * pawn_at(bd, m.tx - 1, m.ty + 1, PAWN);
-                m.score -= 4 * pawn_at(bd, m.tx + 1, m.ty + 1, PAWN);
+                score -= 4 * pawn_at(bd, m.tx - 1, m.ty + 1, PAWN);
+                score -= 4 * pawn_at(bd, m.tx + 1, m.ty + 1, PAWN);
             }
         }
-        if (best < 0 || m.score > best_score) {
+        m.score = score;
+        if (best < 0 || score > best_score) {
             best = i;
-            best_score = m.score;
+            best_score = score;
         }
     }
+    if (n > 0) search.nodes += n;
     return best;
 }
 
 void pick_best(int n, int i, int ply) {
     Move* moves = move_list[ply].moves;
     int best = i;
+    int top = moves[i].score;
     for (int j = i + 1; j < n; j++) {
-        if (moves[j].score > moves[best].score) best = j;
+        const int score = moves[j].score;
+        if (score > top) {
+            top = score;
+            best = j;
+        }
     }
-    if (best != i) {
-        Move tmp = moves[i];
-        moves[i] = moves[best];
-        moves[best] = tmp;
-    }
+    if (best != i) std::swap(moves[i], moves[best]);
 }
 
 int moves_equal(const Move* a, const Move* b) {

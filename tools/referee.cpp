@@ -195,23 +195,14 @@ const char* const builtin_openings[] = {
 
 // --- The game, by the program's own rules --------------------------------------------------
 
-struct Position {
-    Board bd;
-    int side;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;
-    bool has_last;
+// The position of a game, and the half-moves since the last capture or pawn move.
+struct GamePosition {
+    Position pos;
     int halfmove_clock;
 };
 
-Position start_position() {
-    Position pos{};
-    pos.bd = reset_board();
-    pos.side = WHITE;
-    for (int32_t& c : pos.castle) c = 1;
-    pos.has_last = false;
-    pos.halfmove_clock = 0;
-    return pos;
+GamePosition start_position() {
+    return GamePosition{{reset_board(), WHITE, {1, 1, 1, 1}, NO_MOVE}, 0};
 }
 
 // Every legal move, with the promotions to a rook that the search never plays but another
@@ -219,7 +210,7 @@ Position start_position() {
 std::vector<Move> legal_moves(Position& pos) {
     int ck = pos.castle[pos.side == WHITE ? 0 : 2];
     int cq = pos.castle[pos.side == WHITE ? 1 : 3];
-    int n = gen_moves(pos.bd, pos.side, ck, cq, pos.has_last ? &pos.last : nullptr, 1, 0);
+    int n = gen_moves(pos.bd, pos.side, ck, cq, last_move_of(pos), 1, 0);
     return root_moves(n, true);
 }
 
@@ -248,7 +239,8 @@ bool dead_material(const Board& bd) {
     return minors == bishops_light + bishops_dark && (bishops_light == 0 || bishops_dark == 0);
 }
 
-void play(Position& pos, const Move& mv) {
+void play(GamePosition& game, const Move& mv) {
+    Position& pos = game.pos;
     int side = pos.side;
     int from = mv.fy * 8 + mv.fx, to = mv.ty * 8 + mv.tx;
     int piece = pos.bd.squares[from];
@@ -257,8 +249,7 @@ void play(Position& pos, const Move& mv) {
     update_castling_rights(pos.castle, mv, side);
     pos.bd = do_move(pos.bd, mv, side);
     pos.last = mv;
-    pos.has_last = true;
-    pos.halfmove_clock = capture || pawn ? 0 : pos.halfmove_clock + 1;
+    game.halfmove_clock = capture || pawn ? 0 : game.halfmove_clock + 1;
     pos.side = 3 - side;
 }
 
@@ -541,7 +532,7 @@ GameResult play_game(const Settings& s, Engine* sides[2], int white,
                      const std::vector<std::string>& opening) {
     Engine* engines[2] = {sides[white], sides[1 - white]};  // by colour
     const Control& tc = s.tc;
-    Position pos = start_position();
+    GamePosition game = start_position();
     std::map<std::string, int> seen;
     std::vector<std::string> moves;
     bool started[2] = {false, false};
@@ -588,21 +579,22 @@ GameResult play_game(const Settings& s, Engine* sides[2], int white,
     };
 
     for (;;) {
-        std::vector<Move> legal = legal_moves(pos);
-        std::string key = repetition_key(pos, legal);
+        std::vector<Move> legal = legal_moves(game.pos);
+        std::string key = repetition_key(game.pos, legal);
         int count = ++seen[key];
         if (legal.empty()) {
-            if (in_check(pos.bd, pos.side))
-                return finish(loss_of(pos.side - 1), "checkmate", 0, no_fault);
+            if (in_check(game.pos.bd, game.pos.side))
+                return finish(loss_of(game.pos.side - 1), "checkmate", 0, no_fault);
             return finish("1/2-1/2", "stalemate", 0, no_fault);
         }
         if (count >= 3) return finish("1/2-1/2", "threefold repetition", 0, no_fault);
-        if (pos.halfmove_clock >= 100) return finish("1/2-1/2", "50-move rule", 0, no_fault);
-        if (dead_material(pos.bd)) return finish("1/2-1/2", "insufficient material", 0, no_fault);
+        if (game.halfmove_clock >= 100) return finish("1/2-1/2", "50-move rule", 0, no_fault);
+        if (dead_material(game.pos.bd))
+            return finish("1/2-1/2", "insufficient material", 0, no_fault);
         if (static_cast<int>(moves.size()) >= s.max_plies)
             return finish("1/2-1/2", "ply cap", 0, no_fault);
 
-        int mover = pos.side - 1;
+        int mover = game.pos.side - 1;
         Engine& e = *engines[mover];
         std::string text;
         if (moves.size() < opening.size()) {
@@ -737,7 +729,7 @@ GameResult play_game(const Settings& s, Engine* sides[2], int white,
         }
         moves.push_back(text);
         if (moves.size() > opening.size()) told[mover] = moves.size();  // its own move
-        play(pos, *chosen);
+        play(game, *chosen);
     }
 }
 
@@ -1025,15 +1017,15 @@ bool read_openings(const std::string& file, std::vector<std::vector<std::string>
 // Openings whose moves are all legal from the initial position.
 bool openings_legal(const std::vector<std::vector<std::string>>& openings) {
     for (size_t i = 0; i < openings.size(); i++) {
-        Position pos = start_position();
+        GamePosition game = start_position();
         for (const std::string& m : openings[i]) {
-            std::vector<Move> legal = legal_moves(pos);
+            std::vector<Move> legal = legal_moves(game.pos);
             const Move* mv = find_move(legal, m);
             if (!mv) {
                 out_printf("opening %zu: %s is not legal there\n", i + 1, m.c_str());
                 return false;
             }
-            play(pos, *mv);
+            play(game, *mv);
         }
     }
     return true;

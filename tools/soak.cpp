@@ -83,64 +83,57 @@ struct Options {
 // castling rights are the rules of chess (lost by a king move, or by a rook leaving or being
 // taken on its corner), so a program that castles after losing the right is caught.
 
-struct Position {
-    Board bd;
-    int side;
+struct GamePosition {
+    Position pos;
     int move_number;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;
-    bool has_last;
     int half_moves;
     std::vector<std::array<int32_t, 65>> since_irreversible;  // placements and side to move
 };
 
-std::array<int32_t, 65> snapshot(const Position& p) {
+std::array<int32_t, 65> snapshot(const GamePosition& p) {
     std::array<int32_t, 65> s;
-    for (int i = 0; i < 64; i++) s[i] = p.bd.squares[i];
-    s[64] = p.side;
+    for (int i = 0; i < 64; i++) s[i] = p.pos.bd.squares[i];
+    s[64] = p.pos.side;
     return s;
 }
 
-Position start_position() {
-    Position p;
-    p.bd = reset_board();
-    p.side = WHITE;
+GamePosition start_position() {
+    GamePosition p;
+    p.pos = {reset_board(), WHITE, {1, 1, 1, 1}, NO_MOVE};
     p.move_number = 1;
-    for (int32_t& c : p.castle) c = 1;
-    p.last = NO_MOVE;
-    p.has_last = false;
     p.half_moves = 0;
     p.since_irreversible = {snapshot(p)};
     return p;
 }
 
-int piece_at(const Position& p, int x, int y) {
-    return p.bd.squares[y * 8 + x];
+int piece_at(const GamePosition& p, int x, int y) {
+    return p.pos.bd.squares[y * 8 + x];
 }
 
 // Every legal move; with `rook_promotions` also the promotions to a rook, which a player may
 // type but the search never plays.
-std::vector<Move> legal_moves(const Position& p, bool rook_promotions = false) {
-    Board work = p.bd;
-    const int base = p.side == WHITE ? 0 : 2;
-    const int n = gen_moves(work, p.side, p.castle[base], p.castle[base + 1],
-                            p.has_last ? &p.last : nullptr, 1, 0);
+std::vector<Move> legal_moves(const GamePosition& p, bool rook_promotions = false) {
+    Board work = p.pos.bd;
+    const int base = p.pos.side == WHITE ? 0 : 2;
+    const int n = gen_moves(work, p.pos.side, p.pos.castle[base], p.pos.castle[base + 1],
+                            last_move_of(p.pos), 1, 0);
     return root_moves(n, rook_promotions);
 }
 
-bool in_check_now(const Position& p) {
-    return in_check(p.bd, p.side) != 0;
+bool in_check_now(const GamePosition& p) {
+    return in_check(p.pos.bd, p.pos.side) != 0;
 }
 
-int repetitions(const Position& p) {
+int repetitions(const GamePosition& p) {
     const std::array<int32_t, 65> now = snapshot(p);
     int n = 0;
     for (const auto& s : p.since_irreversible) n += s == now ? 1 : 0;
     return n;
 }
 
-bool insufficient(const Position& p) {
-    return insufficient_material(p.bd, side_points(p.bd, WHITE) + side_points(p.bd, BLACK)) != 0;
+bool insufficient(const GamePosition& p) {
+    return insufficient_material(p.pos.bd,
+                                 side_points(p.pos.bd, WHITE) + side_points(p.pos.bd, BLACK)) != 0;
 }
 
 // The king's squares of a castling move (the generator gives castling as the rook's move).
@@ -150,19 +143,19 @@ void king_squares(const Move& m, int side, int& fx, int& fy, int& tx, int& ty) {
     tx = m.castle == 1 ? 6 : 2;
 }
 
-void play(Position& p, const Move& mv) {
+void play(GamePosition& p, const Move& mv) {
     const int piece = piece_at(p, mv.fx, mv.fy);
     const int target = piece_at(p, mv.tx, mv.ty);
     const bool irreversible =
         mv.castle != 0 || mv.ep != 0 || piece == PAWN || piece == -PAWN || target != 0;
-    update_castling_rights(p.castle, mv, p.side);
+    update_castling_rights(p.pos.castle, mv, p.pos.side);
     Move m = mv;
-    make_move(p.bd, m, p.side);
-    p.last = m;
-    if (m.castle != 0) king_squares(m, p.side, p.last.fx, p.last.fy, p.last.tx, p.last.ty);
-    p.has_last = true;
-    p.side = 3 - p.side;
-    if (p.side == WHITE) p.move_number++;
+    make_move(p.pos.bd, m, p.pos.side);
+    p.pos.last = m;
+    if (m.castle != 0)
+        king_squares(m, p.pos.side, p.pos.last.fx, p.pos.last.fy, p.pos.last.tx, p.pos.last.ty);
+    p.pos.side = 3 - p.pos.side;
+    if (p.pos.side == WHITE) p.move_number++;
     p.half_moves++;
     if (irreversible) p.since_irreversible.clear();
     p.since_irreversible.push_back(snapshot(p));
@@ -181,7 +174,7 @@ char promotion_letter(int promotion, bool upper) {
 }
 
 // The move as the console shows it after "Best = ".
-std::string console_text(const Position& p, const Move& m) {
+std::string console_text(const GamePosition& p, const Move& m) {
     if (m.castle == 1) return "0-0    ";
     if (m.castle == 2) return "0-0-0  ";
     const bool capture = m.ep != 0 || piece_at(p, m.tx, m.ty) != 0;
@@ -197,7 +190,7 @@ std::string console_text(const Position& p, const Move& m) {
 }
 
 // The legal move that a coordinate text names, if any.
-bool find_coordinate_move(const Position& p, const std::string& text, Move& found) {
+bool find_coordinate_move(const GamePosition& p, const std::string& text, Move& found) {
     for (const Move& m : legal_moves(p)) {
         if (move_coord_text(m) == text) {
             found = m;
@@ -460,7 +453,7 @@ std::vector<Prompt> find_prompts(const std::string& t) {
     return found;
 }
 
-char expected_status(const Position& p) {
+char expected_status(const GamePosition& p) {
     const bool check = in_check_now(p);
     const bool stuck = legal_moves(p).empty();
     if (stuck) return check ? '#' : '$';
@@ -521,9 +514,9 @@ ConsoleSettings console_settings() {
 }
 
 // A move as a player might type it, in one of the forms the prompt takes.
-std::string typed_form(const Position& p, const Move& m) {
+std::string typed_form(const GamePosition& p, const Move& m) {
     if (m.castle != 0) {
-        const bool white = p.side == WHITE;
+        const bool white = p.pos.side == WHITE;
         switch (random_below(3)) {
             case 0:
                 return m.castle == 1 ? "o-o" : "o-o-o";
@@ -534,8 +527,8 @@ std::string typed_form(const Position& p, const Move& m) {
         }
     }
     if (m.ep != 0 && chance(50)) {
-        Board work = p.bd;
-        int status = ep_status(work, &p.last, p.side);
+        Board work = p.pos.bd;
+        int status = ep_status(work, &p.pos.last, p.pos.side);
         if (status == 0 || status == 1) return chance(50) ? "ep" : "EP";
     }
     std::string s = move_coord_text(m);
@@ -550,13 +543,13 @@ std::string typed_form(const Position& p, const Move& m) {
 }
 
 // The random opening: a few legal moves, none ending the game.
-std::vector<std::string> random_opening(Position& p, int plies) {
+std::vector<std::string> random_opening(GamePosition& p, int plies) {
     std::vector<std::string> lines;
     for (int i = 0; i < plies; i++) {
         std::vector<Move> moves = legal_moves(p, true);
         std::vector<Move> fine;
         for (const Move& m : moves) {
-            Position next = p;
+            GamePosition next = p;
             play(next, m);
             if (!legal_moves(next).empty() && !insufficient(next)) fine.push_back(m);
         }
@@ -576,7 +569,7 @@ bool has(const std::string& text, const char* what) {
 void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<std::string>& typed,
                         const std::string& t) {
     std::vector<Prompt> prompts = find_prompts(t);
-    Position p = start_position();
+    GamePosition p = start_position();
     size_t turn = 0;
     auto body = [&](size_t i) {
         size_t end = i + 1 < prompts.size() ? prompts[i + 1].start : t.size();
@@ -584,10 +577,10 @@ void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<
     };
     auto check_prompt = [&](size_t i) {
         const Prompt& pr = prompts[i];
-        if (pr.move_number != p.move_number || pr.side != p.side)
+        if (pr.move_number != p.move_number || pr.side != p.pos.side)
             fault(o, "prompt [" + std::to_string(pr.move_number) + (pr.side == WHITE ? "W" : "B") +
                          "] where the game stands at [" + std::to_string(p.move_number) +
-                         (p.side == WHITE ? "W" : "B") + "]");
+                         (p.pos.side == WHITE ? "W" : "B") + "]");
         if (pr.status != expected_status(p))
             fault(o, "prompt [" + std::to_string(pr.move_number) + "] shows status " +
                          status_name(pr.status) + ", the position has " +
@@ -642,7 +635,7 @@ void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<
         check_prompt(turn);
         const std::string b = body(turn);
         const std::string where =
-            "move " + std::to_string(p.move_number) + (p.side == WHITE ? "W" : "B") + ": ";
+            "move " + std::to_string(p.move_number) + (p.pos.side == WHITE ? "W" : "B") + ": ";
         if (has(b, "Thanks for Playing")) {
             fault(o, where + "the computer stopped playing without a reason");
             o.ending = "stopped";
@@ -689,9 +682,9 @@ void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<
         // The move is the one legal move that leads to the board shown.
         std::vector<Move> candidates;
         for (const Move& m : legal_moves(p)) {
-            Position next = p;
+            GamePosition next = p;
             play(next, m);
-            if (same_squares(next.bd, squares)) candidates.push_back(m);
+            if (same_squares(next.pos.bd, squares)) candidates.push_back(m);
         }
         if (candidates.size() != 1) {
             fault(o, where + "the move " + shown + " and the board shown match " +
@@ -750,7 +743,7 @@ void check_console_game(Outcome& o, const ConsoleSettings& s, const std::vector<
 Outcome console_game(const Options& opt, int game) {
     Outcome o;
     ConsoleSettings s = console_settings();
-    Position p = start_position();
+    GamePosition p = start_position();
     std::vector<std::string> typed = random_opening(p, random_below(13));
     std::string input;
     for (const std::string& l : typed) input += l + "\n";
@@ -1076,10 +1069,10 @@ XboardSettings xboard_settings(const Options& opt) {
     return s;
 }
 
-std::string fen_of(const Position& p) {
-    const int32_t* c = p.castle;
+std::string fen_of(const GamePosition& p) {
+    const int32_t* c = p.pos.castle;
     std::string fen =
-        board_to_fen(p.bd, p.side, c[0], c[1], c[2], c[3], p.has_last ? &p.last : nullptr);
+        board_to_fen(p.pos.bd, p.pos.side, c[0], c[1], c[2], c[3], last_move_of(p.pos));
     return fen + " 0 " + std::to_string(p.move_number);
 }
 
@@ -1125,7 +1118,7 @@ Outcome xboard_game(const Options& opt, int game) {
             done = starts(line, "feature") && line.find("done=1") != std::string::npos;
         if (!done) fault(o, std::string(eng[i].name) + ": no feature line ending in done=1");
     }
-    Position p = start_position();
+    GamePosition p = start_position();
     std::vector<std::string> opening;
     int plies = random_below(11);
     std::string setup = "new\n" + s.control + (s.post ? "post\n" : "nopost\n") + "force\n";
@@ -1137,7 +1130,7 @@ Outcome xboard_game(const Options& opt, int game) {
         for (int i = 0; i < plies; i++) {
             std::vector<Move> fine;
             for (const Move& m : legal_moves(p)) {
-                Position next = p;
+                GamePosition next = p;
                 play(next, m);
                 if (!legal_moves(next).empty() && !insufficient(next)) fine.push_back(m);
             }
@@ -1171,7 +1164,7 @@ Outcome xboard_game(const Options& opt, int game) {
     int ping = 2;
     int winner = 0;
     while (o.faults.empty() && o.ending.empty()) {
-        const int mover = p.side == WHITE ? 0 : 1;
+        const int mover = p.pos.side == WHITE ? 0 : 1;
         Engine& e = eng[mover];
         Engine& other = eng[1 - mover];
         const std::string where =
@@ -1202,7 +1195,7 @@ Outcome xboard_game(const Options& opt, int game) {
                 fault(o,
                       where + "overran its clock by " + std::to_string(-clock_ms[mover]) + " ms");
             if (s.control.find("0.1") != std::string::npos) clock_ms[mover] += 100;
-            if (s.control.find("level 40") != std::string::npos && p.side == BLACK &&
+            if (s.control.find("level 40") != std::string::npos && p.pos.side == BLACK &&
                 p.move_number % 40 == 0) {
                 clock_ms[0] += s.base_ms;
                 clock_ms[1] += s.base_ms;
@@ -1210,7 +1203,7 @@ Outcome xboard_game(const Options& opt, int game) {
         }
         if (answer == "resign") {
             o.ending = "resign";
-            winner = 3 - p.side;
+            winner = 3 - p.pos.side;
             break;
         }
         if (answer == "1/2-1/2 {Insufficient Material}") {
@@ -1253,9 +1246,9 @@ Outcome xboard_game(const Options& opt, int game) {
         // The game is over: both programs must say so (mate and repetition), or say nothing
         // and stop (stalemate).
         o.ending = mate ? "mate" : stuck ? "stalemate" : "repetition";
-        if (mate) winner = 3 - p.side;
+        if (mate) winner = 3 - p.pos.side;
         const std::string expected =
-            mate                 ? (p.side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}")
+            mate                 ? (p.pos.side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}")
             : repeated && !stuck ? "1/2-1/2 {Draw by repetition}"
                                  : "";
         for (Engine* x : {&e, &other}) {

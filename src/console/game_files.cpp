@@ -151,7 +151,7 @@ void import_command() {
     set_up_game(*rec, moves.data());
     // Only a game from the initial position can be learned (learning replays it from there).
     if (start.set_up) {
-        set_game_start(start.castle, start.half_move());
+        set_game_start(start.pos.castle, start.half_move());
     } else {
         start_from_initial_position();
     }

@@ -80,28 +80,17 @@ void skip_one_game(std::FILE* f) {
 // Legal moves of a position, to check every move read from a file
 
 struct ReplayState {
-    Board bd;
-    int side;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;
-    bool has_last;
+    Position pos;
     int room;  // moves the history still holds after the start
 };
 
 ReplayState start_replay(const PgnStart& start) {
-    ReplayState st;
-    st.bd = start.bd;
-    st.side = start.side;
-    for (int i = 0; i < 4; i++) st.castle[i] = start.castle[i];
-    st.last = start.last;
-    st.has_last = start.last.fx >= 0;
-    st.room = HISTORY_SIZE - start.half_move();
-    return st;
+    return ReplayState{start.pos, HISTORY_SIZE - start.half_move()};
 }
 
 PgnStart initial_start() {
     PgnStart start;
-    start.bd = reset_board();
+    start.pos.bd = reset_board();
     return start;
 }
 
@@ -132,13 +121,13 @@ bool start_from_tags(const std::vector<std::string>& tags, PgnStart& start, std:
         return false;
     }
     start.set_up = true;
-    start.bd = get_board_fen(placement.c_str());
-    start.side = side == "w" ? WHITE : BLACK;
-    why = unplayable_reason(start.bd.squares, start.side);
+    start.pos.bd = get_board_fen(placement.c_str());
+    start.pos.side = side == "w" ? WHITE : BLACK;
+    why = unplayable_reason(start.pos.bd.squares, start.pos.side);
     if (!why.empty()) return false;
-    castling_rights_from_text(start.castle, rights, start.bd.squares);
+    castling_rights_from_text(start.pos.castle, rights, start.pos.bd.squares);
     start.move_number = clamp_setting(fullmove, SET_UP_MOVE_NUMBER);
-    start.last = en_passant_step(start.bd.squares, start.side, ep);
+    start.pos.last = en_passant_step(start.pos.bd.squares, start.pos.side, ep);
     return true;
 }
 
@@ -153,9 +142,9 @@ struct MoveSet {
 
 void add_if_legal(ReplayState& st, Move mv, MoveSet& out) {
     if (out.count >= MAX_MOVES) return;
-    make_move(st.bd, mv, st.side);
-    bool legal = in_check(st.bd, st.side) == 0;
-    unmake_move(st.bd, mv, st.side);
+    make_move(st.pos.bd, mv, st.pos.side);
+    bool legal = in_check(st.pos.bd, st.pos.side) == 0;
+    unmake_move(st.pos.bd, mv, st.pos.side);
     if (legal) out.moves[out.count++] = mv;
 }
 
@@ -169,12 +158,12 @@ Move plain_move(int fx, int fy, int tx, int ty) {
 }
 
 void pawn_moves(ReplayState& st, int x, int y, MoveSet& out) {
-    int side = st.side;
+    int side = st.pos.side;
     int dir = side == WHITE ? -1 : 1;
     int start_row = side == WHITE ? 6 : 1;
     int last_row = side == WHITE ? 0 : 7;
     int sign = side == WHITE ? 1 : -1;
-    const int32_t* sq = st.bd.squares;
+    const int32_t* sq = st.pos.bd.squares;
     auto add = [&](int tx, int ty) {
         if (ty == last_row) {
             for (int piece : {QUEEN, ROOK, BISHOP, KNIGHT}) {
@@ -198,10 +187,10 @@ void pawn_moves(ReplayState& st, int x, int y, MoveSet& out) {
         if (piece_side(sq[ny * 8 + tx]) == 3 - side) add(tx, ny);
     }
     // En passant: the last move was a double step of an enemy pawn to the square beside us.
-    const Move& l = st.last;
-    if (st.has_last && l.fx >= 0 && l.castle == 0 && l.fx == l.tx &&
-        (l.fy - l.ty == 2 || l.ty - l.fy == 2) && l.ty == y && (l.tx == x - 1 || l.tx == x + 1) &&
-        sq[l.ty * 8 + l.tx] == -sign && sq[ny * 8 + l.tx] == 0) {
+    const Move& l = st.pos.last;
+    if (l.fx >= 0 && l.castle == 0 && l.fx == l.tx && (l.fy - l.ty == 2 || l.ty - l.fy == 2) &&
+        l.ty == y && (l.tx == x - 1 || l.tx == x + 1) && sq[l.ty * 8 + l.tx] == -sign &&
+        sq[ny * 8 + l.tx] == 0) {
         Move mv = plain_move(x, y, l.tx, ny);
         mv.ep = x - l.tx;
         add_if_legal(st, mv, out);
@@ -216,8 +205,8 @@ const int line_steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1},
 void piece_moves(ReplayState& st, int x, int y, int kind, MoveSet& out) {
     const auto& knight = knight_steps;
     const auto& lines = line_steps;
-    const int32_t* sq = st.bd.squares;
-    auto target_ok = [&](int tx, int ty) { return piece_side(sq[ty * 8 + tx]) != st.side; };
+    const int32_t* sq = st.pos.bd.squares;
+    auto target_ok = [&](int tx, int ty) { return piece_side(sq[ty * 8 + tx]) != st.pos.side; };
     if (kind == KNIGHT) {
         for (const auto& d : knight) {
             int tx = x + d[0], ty = y + d[1];
@@ -244,10 +233,10 @@ void piece_moves(ReplayState& st, int x, int y, int kind, MoveSet& out) {
 // king's move with its castle field.
 void legal_moves(ReplayState& st, MoveSet& out) {
     out.count = 0;
-    int sign = st.side == WHITE ? 1 : -1;
+    int sign = st.pos.side == WHITE ? 1 : -1;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            int code = st.bd.squares[y * 8 + x] * sign;
+            int code = st.pos.bd.squares[y * 8 + x] * sign;
             if (code <= 0) continue;
             if (code == PAWN)
                 pawn_moves(st, x, y, out);
@@ -255,10 +244,12 @@ void legal_moves(ReplayState& st, MoveSet& out) {
                 piece_moves(st, x, y, code, out);
         }
     }
-    int row = st.side == WHITE ? 7 : 0;
-    int ks = st.side == WHITE ? 0 : 2;
+    int row = st.pos.side == WHITE ? 7 : 0;
+    int ks = st.pos.side == WHITE ? 0 : 2;
     for (int wing = 1; wing <= 2; ++wing) {
-        if (castle_legal(st.side, wing, st.bd, st.castle[ks], st.castle[ks + 1]) != 1) continue;
+        if (castle_legal(st.pos.side, wing, st.pos.bd, st.pos.castle[ks], st.pos.castle[ks + 1]) !=
+            1)
+            continue;
         if (out.count >= MAX_MOVES) break;
         Move mv = plain_move(4, row, wing == 1 ? 6 : 2, row);
         mv.castle = wing;
@@ -404,7 +395,7 @@ TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move
     const Move* found = nullptr;
     if (parsed) {
         for (int i = 0; i < legal.count && !found; ++i)
-            if (matches(m, legal.moves[i], st.bd, st.side)) found = &legal.moves[i];
+            if (matches(m, legal.moves[i], st.pos.bd, st.pos.side)) found = &legal.moves[i];
     }
     if (!found) {
         bool piece = parsed ? m.wing == 0 && m.piece != PAWN : piece_letter(t[0]) != 0;
@@ -421,12 +412,11 @@ TokenKind read_token(const std::string& token, ReplayState& st, std::vector<Move
         return TokenKind::FAILED;
     }
     Move mv = *found;
-    make_move(st.bd, mv, st.side);
-    update_castling_rights(st.castle, mv, st.side);
+    make_move(st.pos.bd, mv, st.pos.side);
+    update_castling_rights(st.pos.castle, mv, st.pos.side);
     moves.push_back(mv);
-    st.last = mv;
-    st.has_last = true;
-    st.side = 3 - st.side;
+    st.pos.last = mv;
+    st.pos.side = 3 - st.pos.side;
     return TokenKind::MOVE;
 }
 
@@ -680,14 +670,15 @@ std::optional<GameRecord> import_pgn(Move history_out[HISTORY_SIZE], PgnStart* s
 
     // Replay from the start; nothing before it belongs to the game but the double step an
     // en-passant field names.
-    Board bd = start.bd;
-    int side = start.side;
+    Board bd = start.pos.bd;
+    int side = start.pos.side;
     int move_number = start.move_number;
-    int32_t castle[4] = {start.castle[0], start.castle[1], start.castle[2], start.castle[3]};
+    int32_t castle[4] = {start.pos.castle[0], start.pos.castle[1], start.pos.castle[2],
+                         start.pos.castle[3]};
     if (moves) {
         const int first = start.half_move();
         for (int k = 0; k < first; k++) history_out[k] = NO_MOVE;
-        if (first > 0 && start.last.fx >= 0) history_out[first - 1] = start.last;
+        if (first > 0 && start.pos.last.fx >= 0) history_out[first - 1] = start.pos.last;
         for (Move mv : *moves) {
             make_move(bd, mv, side);
             update_castling_rights(castle, mv, side);

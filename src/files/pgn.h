@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/position.h"
 
 // Where a game's moves begin: the initial position, or the position of its [SetUp "1"] and
 // [FEN] tags.
 struct PgnStart {
     bool set_up = false;   // the FEN tags gave the position
     bool refused = false;  // they gave one the rules cannot play from (with its message)
-    Board bd;
-    int side = WHITE;
+    Position pos = {
+        {}, WHITE, {1, 1, 1, 1}, NO_MOVE};  // last: the double step of its en-passant field
     int move_number = 1;
-    int32_t castle[4] = {1, 1, 1, 1};
-    Move last = NO_MOVE;  // the double step its en-passant field names
-    int half_move() const { return 2 * (move_number - 1) + side - 1; }
+    int half_move() const { return 2 * (move_number - 1) + pos.side - 1; }
 };
 
 // Runs the EXPORT dialog and writes the moves of `history` up to the given move and side.

@@ -19,9 +19,9 @@ struct Capture {
     ~Capture() { console_capture(nullptr, nullptr); }
 };
 
-std::string fen_of(const board_test::Position& p) {
+std::string fen_of(const Position& p) {
     return board_to_fen(p.bd, p.side, p.castle[0], p.castle[1], p.castle[2], p.castle[3],
-                        p.last.fx >= 0 ? &p.last : nullptr);
+                        last_move_of(p));
 }
 
 TEST(Fen, RoundTripsOfTheFourFields) {

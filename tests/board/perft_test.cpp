@@ -14,8 +14,6 @@
 
 namespace {
 
-using board_test::Position;
-
 struct Faults {
     int count = 0;
     std::string first;

@@ -10,7 +10,6 @@
 namespace {
 
 using board_test::parse_fen;
-using board_test::Position;
 using board_test::same_board;
 using board_test::step;
 
@@ -94,7 +93,7 @@ TEST(EpStatus, CapturesAndPinsAlongTheRankAndDiagonal) {
     for (const Case& c : cases) {
         Position p = parse_fen(c.fen);
         const Board before = p.bd;
-        const Move* last = p.last.fx >= 0 ? &p.last : nullptr;
+        const Move* last = last_move_of(p);
         EXPECT_EQ(ep_status(p.bd, last, p.side), c.expected) << c.fen;
         EXPECT_TRUE(same_board(p.bd, before)) << c.fen;
     }

@@ -16,7 +16,6 @@
 namespace {
 
 using board_test::parse_fen;
-using board_test::Position;
 using board_test::same_board;
 using board_test::step;
 

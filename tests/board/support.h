@@ -12,18 +12,13 @@
 #include "board/board.h"
 #include "board/castling.h"
 #include "board/fen.h"
+#include "board/position.h"
 #include "board/rules.h"
 
 namespace board_test {
 
-// A position with the state FEN carries beyond the placement.
-struct Position {
-    Board bd;
-    int side;
-    int32_t castle[4];  // white king side, white queen side, black king side, black queen side
-    Move last;          // the double step that allows en passant, or fx = -1
-};
-
+// The position of a whole FEN line, read leniently: missing fields are White, no rights, no
+// en passant.
 inline Position parse_fen(const std::string& fen) {
     Position p = {};
     p.bd = get_board_fen(fen.c_str());

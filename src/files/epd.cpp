@@ -462,7 +462,7 @@ void run_epd(int white_skill, int black_skill, int quiescence_depth, int hash_si
         }
     };
 
-    hash_size = std::max(0, std::min(hash_size, 16));
+    hash_size = clamp_setting(hash_size, HASH);
     int correct = 0;
     int mates = 0;
     int tests_run = 0;

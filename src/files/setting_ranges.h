@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "search/ttable.h"
+
 // A value above hi becomes hi; one below lo becomes `below`. A prompt shows the change with
 // the row's note. Rows for words that ignore a value outside the range (xboard's sd, st, time
 // and otim) and for LOAD, which refuses the file, only use lo and hi.
@@ -33,10 +35,11 @@ inline constexpr SettingRange DEPTH_SAVED = {2, 49, 2, nullptr, nullptr};
 // Quiescence depth: QUI, the option Q and a saved game alike.
 inline constexpr SettingRange QUIESCENCE = {0, 30, 0, "    (Set at 0)", "    (Set at 30)"};
 
-// Hash table size exponent (2^n kbytes, 0 no table): HASH and the option H. UCI offers whole
-// megabytes from 1 to 64, sizes 10 to 16.
-inline constexpr SettingRange HASH = {0, 16, 0, "    (Set at 0)", "    (Set at 16)"};
-inline constexpr SettingRange HASH_UCI = {10, 16, 10, nullptr, nullptr};
+// Hash table size exponent (2^n kbytes, 0 no table) up to the search's largest table: HASH,
+// the option H and the EPD suites. UCI offers whole megabytes from 1 to 64, sizes 10 to 16.
+inline constexpr SettingRange HASH = {0, TABLE_SIZE_MAX, 0, "    (Set at 0)", "    (Set at 16)"};
+inline constexpr SettingRange HASH_UCI = {10, TABLE_SIZE_MAX, 10, nullptr, nullptr};
+static_assert(TABLE_SIZE_MAX == 16, "the HASH prompt's note names the largest size");
 
 // Seconds per move with the clocks off, 0 no limit: LIMIT and the EPD suites' prompt go to 12
 // hours; the option L (silently) and xboard's st stop at one hour, and st ignores a value

@@ -504,7 +504,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     trans_table.table_hits = 0;
     search.analysis = analysis;
     search.min_depth = min_depth;
-    if (hash_size > 16) hash_size = 16;  // the largest table the size setting allows
+    if (hash_size > TABLE_SIZE_MAX) hash_size = TABLE_SIZE_MAX;
     search.table_on = hash_size >= 1 && !(analysis == 0 && root.time_allowance < 10);
     if (search.table_on) table_allocate(hash_size);
     recount_pawns(bd);

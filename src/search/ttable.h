@@ -36,7 +36,10 @@ struct TransTable {
 
 extern TransTable trans_table;
 
-// Bucket and entry counts for the size exponent n (1..16): budget 2^n kilobytes.
+// The largest size exponent of a table: 2^16 kilobytes.
+constexpr int TABLE_SIZE_MAX = 16;
+
+// Bucket and entry counts for the size exponent n (1..TABLE_SIZE_MAX): budget 2^n kilobytes.
 void table_counts(int n, int32_t& buckets, int32_t& entries);
 
 // Allocates an empty table of size n and clears the counters; table_release frees it.

@@ -74,7 +74,7 @@ struct GameBoards {
 extern GameBoards boards;
 
 // Every field of the game at its start-up default (the initial position, white to move, the
-// default settings, an empty book, the clocks at 300 seconds charged from now), the history
+// defaults of console/defaults.h, an empty book, the clocks charged from now), the history
 // cleared, the engine-protocol state with it. Start-up runs it before the options; tests run it
 // to start afresh.
 void reset_game_state();

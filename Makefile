@@ -20,7 +20,22 @@ all: build
 deps:
 	@sh tools/ensure-deps.sh
 
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) >/dev/null
+# The release build is profile-guided (PGO=OFF builds it without): an instrumented copy is
+# built and trained first, in $(BUILD)/pgo, whenever a source has changed.
+PGO ?= ON
+
+# NATIVE=1 compiles for this machine's processor only (-march=native): for local matches and
+# measurements, never for make install.
+NATIVE ?=
+ifneq ($(NATIVE),)
+ifneq ($(filter install,$(MAKECMDGOALS)),)
+$(error make install builds for any x86-64 processor: leave NATIVE unset)
+endif
+endif
+
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR_OPTION) \
+  -DVARNOKIN_PGO=$(PGO) -DVARNOKIN_PGO_JOBS=$(JOBS) -DVARNOKIN_NATIVE=$(if $(NATIVE),ON,OFF) \
+  >/dev/null
 
 build: deps
 	@$(CONFIGURE)

@@ -478,8 +478,11 @@ int quiesce(Board& bd, int q, int a) {
     return r;
 }
 
-void print_pv(int ply) {
-    con_printf("\nPV : ");
+namespace {
+
+// The moves of the line of `ply` in coordinates, "<HT>" for one taken from the table, each
+// followed by a space and every second one by another; then the end of the line.
+void print_line_moves(int ply) {
     for (int i = ply; i < search.pv_length[ply]; i++) {
         const Move& m = search.pv[ply][i];
         if (m.hash_mark == -1) {
@@ -491,6 +494,104 @@ void print_pv(int ply) {
         if (i & 1) con_putc(' ');
     }
     con_putc('\n');
+}
+
+// Beyond these the console calls a score lost or won rather than showing it in pawns.
+constexpr int WON_SCORE = WINNING_MATERIAL;
+// The later protocol shows a mate in n moves as this plus n (minus it for being mated).
+constexpr long POSTED_MATE = 100000;
+
+void print_root_moves(int n) {
+    con_printf("[%d Move", n);
+    if (n > 1) con_putc('s');
+    con_printf("]  ");
+}
+
+void print_root_eval(bool con) {
+    if (con) {
+        con_printf("\nCurrent Position=%.2f", search.root_eval * 0.01);
+    } else if (console.protocol_version < 2 && !console.uci_mode) {
+        // Later protocols take no line that is not a reply.
+        con_printf("Current Position=%.2f\n", search.root_eval * 0.01);
+    }
+}
+
+// The iteration's score `m` in words, or in pawns against the root's static score.
+void print_score_word(int m) {
+    if (search.draw_flag[0]) {
+        con_printf(" (Draw)");
+    } else if (m < -WON_SCORE) {
+        con_printf(" (Lost)");
+    } else if (m <= WON_SCORE) {
+        con_printf(" (%.2f)", (m - search.root_eval) * 0.01);
+    } else {
+        con_printf(" (Won) ");
+    }
+}
+
+void print_mate_word(int mate_mark, int m) {
+    if (mate_mark == -1) {
+        con_printf(" (Mated %ld ply) ", static_cast<long>(m) + MATE_SCORE);
+    } else {
+        con_printf(" (Mate %ld ply)  ", static_cast<long>(MATE_SCORE) - m);
+    }
+}
+
+// The score relative to the root keeps the columns: a space for a sign, another for a short
+// number.
+void pad_relative_score(int score) {
+    if (score >= 0) con_putc(' ');
+    if (score >= -999 && score <= 999) con_putc(' ');
+}
+
+void print_iteration_counts() {
+    con_printf("  Nodes=%ld  Eval=%ld", static_cast<long>(search.nodes),
+               static_cast<long>(search.evals));
+}
+
+void print_iteration_time(int e) {
+    if (e < 1000) {
+        con_printf("  [%.2fs]", e * 0.1);
+    } else if (e < 10000) {
+        con_printf("  [%.1fs]", e * 0.1);
+    } else {
+        con_printf("  [%.0fs]", e * 0.1);
+    }
+}
+
+// The engine protocol's thinking line of iteration `depth`: the best move's relative score
+// (the later protocol takes the search's own score `m`, and a mate in moves), the time in
+// centiseconds, the nodes and the line.
+void post_iteration(int depth, const Move& best, int m, int e, int64_t total_nodes) {
+    long shown = best.score;
+    if (console.protocol_version >= 2) {
+        int mate = mate_in_moves(m, best.mate_mark);
+        shown = search.draw_flag[0] && mate == 0 ? 0 : m;
+        if (mate > 0) shown = POSTED_MATE + mate;
+        if (mate < 0) shown = -POSTED_MATE + mate;
+    }
+    con_printf("%d %ld %d %ld ", depth, shown, e * 10, static_cast<long>(total_nodes));
+    print_line_moves(0);
+}
+
+void print_search_summary(int e, int32_t time_allowance, int64_t total_nodes, int64_t total_evals) {
+    con_putc('\n');
+    print_time(e);
+    if (time_allowance > 0 && e > time_allowance) con_printf(" - D'oh");
+    con_printf("\nNodes=%ld  Eval=%ld\n", static_cast<long>(total_nodes),
+               static_cast<long>(total_evals));
+    if (search.table_on) {
+        con_printf("Table Hits=%ld  [%ld Entr", static_cast<long>(trans_table.table_hits),
+                   static_cast<long>(trans_table.entries_used));
+        con_printf(trans_table.entries_used == 1 ? "y]\n" : "ies]\n");
+    }
+}
+
+}  // namespace
+
+void print_pv(int ply) {
+    con_printf("\nPV : ");
+    print_line_moves(ply);
 }
 
 Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
@@ -535,23 +636,14 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     int n0 = gen_moves(bd, root.side, castle_k(root), castle_q(root), root.last_move, 1, 0);
     if (search_hooks.root_only_count > 0) n0 = keep_root_only(n0);
     search.root_moves = n0;
-    if (con) {
-        con_printf("[%d Move", n0);
-        if (n0 > 1) con_putc('s');
-        con_printf("]  ");
-    }
+    if (con) print_root_moves(n0);
 
     std::memset(eval_scratch.white_attacks, 0, sizeof eval_scratch.white_attacks);
     std::memset(eval_scratch.black_attacks, 0, sizeof eval_scratch.black_attacks);
     root.white_points = side_points(bd, WHITE);
     root.black_points = side_points(bd, BLACK);
     search.root_eval = defsc(root.side, bd, root);
-    if (con) {
-        con_printf("\nCurrent Position=%.2f", search.root_eval * 0.01);
-    } else if (console.protocol_version < 2 && !console.uci_mode) {
-        // Later protocols take no line that is not a reply.
-        con_printf("Current Position=%.2f\n", search.root_eval * 0.01);
-    }
+    print_root_eval(con);
 
     Move best_copy = EMPTY_MOVE;
     start_clock();
@@ -624,33 +716,16 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
             // A draw is worth nothing, whatever the line's score; at a root without a move
             // the score is the empty move's, which no report may show.
             if (search.draw_flag[0]) best.score = 0;
-            if (con) {
-                if (search.draw_flag[0]) {
-                    con_printf(" (Draw)");
-                } else if (m < -10000) {
-                    con_printf(" (Lost)");
-                } else if (m <= 10000) {
-                    con_printf(" (%.2f)", (m - search.root_eval) * 0.01);
-                } else {
-                    con_printf(" (Won) ");
-                }
-            }
+            if (con) print_score_word(m);
             best.score -= search.root_eval;
             search.second_best -= search.root_eval;
             if (con) {
-                if (best.score >= 0) con_putc(' ');
-                if (best.score >= -999 && best.score <= 999) con_putc(' ');
-                con_printf("  Nodes=%ld  Eval=%ld", static_cast<long>(search.nodes),
-                           static_cast<long>(search.evals));
+                pad_relative_score(best.score);
+                print_iteration_counts();
             }
         } else if (con) {
-            if (best.mate_mark == -1) {
-                con_printf(" (Mated %ld ply) ", static_cast<long>(m) + MATE_SCORE);
-            } else {
-                con_printf(" (Mate %ld ply)  ", static_cast<long>(MATE_SCORE) - m);
-            }
-            con_printf("  Nodes=%ld  Eval=%ld", static_cast<long>(search.nodes),
-                       static_cast<long>(search.evals));
+            print_mate_word(best.mate_mark, m);
+            print_iteration_counts();
         }
 
         total_nodes += search.nodes;
@@ -664,35 +739,11 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
         }
 
         if (con) {
-            if (e < 1000) {
-                con_printf("  [%.2fs]", e * 0.1);
-            } else if (e < 10000) {
-                con_printf("  [%.1fs]", e * 0.1);
-            } else {
-                con_printf("  [%.0fs]", e * 0.1);
-            }
+            print_iteration_time(e);
         } else if (post && !(console.protocol_version >= 2 && search.pv_length[0] == 0)) {
-            // The later protocol takes the search's own score, and a mate in moves, and no
-            // line of an iteration cut before its first move was searched.
-            long shown = best.score;
-            if (console.protocol_version >= 2) {
-                int mate = mate_in_moves(m, best.mate_mark);
-                shown = search.draw_flag[0] && mate == 0 ? 0 : m;
-                if (mate > 0) shown = 100000 + mate;
-                if (mate < 0) shown = -100000 + mate;
-            }
-            con_printf("%d %ld %d %ld ", d + 1, shown, e * 10, static_cast<long>(total_nodes));
-            for (int j = 0; j < search.pv_length[0]; j++) {
-                const Move& pm = search.pv[0][j];
-                if (pm.hash_mark == -1) {
-                    con_printf("<HT>");
-                } else {
-                    print_move_coord(&pm);
-                }
-                con_putc(' ');
-                if (j & 1) con_putc(' ');
-            }
-            con_putc('\n');
+            // The later protocol takes no line of an iteration cut before its first move was
+            // searched.
+            post_iteration(d + 1, best, m, e, total_nodes);
         }
 
         const double budget = search_clock.budget;
@@ -701,7 +752,7 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
                     search.only_move == 1 || (w >= 4 && search.nodes / w <= 9) ||
                     (!analysis && timed && same > 2 && best.score - search.second_best > 80 &&
                      e > 0.6 * budget) ||
-                    (!analysis && timed && w > 4 && search.root_eval + best.score > 10000 &&
+                    (!analysis && timed && w > 4 && search.root_eval + best.score > WON_SCORE &&
                      min_depth <= w + 1 && e > 0.8 * budget);
         if (stop || search_hooks.interrupted) {
             search.depth_reached = w;
@@ -736,17 +787,8 @@ Move comp(Board& bd, int hash_size, int post, int analysis, int min_depth) {
     search.nodes = total_nodes;
     search.evals = total_evals;
     if (con) {
-        con_putc('\n');
-        print_time(e);
         search.last_elapsed = e;
-        if (root.time_allowance > 0 && e > root.time_allowance) con_printf(" - D'oh");
-        con_printf("\nNodes=%ld  Eval=%ld\n", static_cast<long>(total_nodes),
-                   static_cast<long>(total_evals));
-        if (search.table_on) {
-            con_printf("Table Hits=%ld  [%ld Entr", static_cast<long>(trans_table.table_hits),
-                       static_cast<long>(trans_table.entries_used));
-            con_printf(trans_table.entries_used == 1 ? "y]\n" : "ies]\n");
-        }
+        print_search_summary(e, root.time_allowance, total_nodes, total_evals);
     }
     for (int j = 0; j < search.saved_pv_length; j++) search.pv[0][j] = search.saved_pv[j];
     search.pv_length[0] = search.saved_pv_length;

@@ -223,8 +223,8 @@ void add_weight(Move& opt) {
 
 // The number of half-moves of the game that are replayed, after the messages about the game's
 // length; 0 when the game is not learned.
-int64_t learn_limit(int loser, int moves, int mode) {
-    if (mode == 0 && moves <= 14) {
+int64_t learn_limit(int loser, int moves, LearnMode mode) {
+    if (mode == LEARN_GAME_MODE && moves <= 14) {
         con_printf("Game is Dangerously Short (%d moves) - Book Learning Abandoned!\n", moves);
         return 0;
     }
@@ -237,9 +237,9 @@ int64_t learn_limit(int loser, int moves, int mode) {
 
 // Replays the game in `moves` (indexed as the history) into the book; true when an option or
 // entry was added.
-bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book& book, int mode,
-                 FenIndex* index) {
-    const bool verbose = mode == 0;
+bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book& book,
+                 LearnMode mode, FenIndex* index) {
+    const bool verbose = mode == LEARN_GAME_MODE;
     Board bd = reset_board();
     int32_t castle[4] = {1, 1, 1, 1};
     Move previous = NO_MOVE;
@@ -252,7 +252,7 @@ bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book&
         const int side = i % 2 == 0 ? WHITE : BLACK;
         // A slot without a playable move ends the replay (a game set up from a position).
         if (!playable_fields(m)) break;
-        if (mode == 1 || side != loser) {
+        if (mode == SCANBOOK_MODE || side != loser) {
             const std::vector<std::string> keys = book_position_keys(bd, side, castle, last);
             BookEntry* entry = find_position(book, keys, index);
             if (entry != nullptr) {
@@ -268,7 +268,7 @@ bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book&
                     }
                 }
                 if (found != nullptr) {
-                    if (mode == 0) {
+                    if (mode == LEARN_GAME_MODE) {
                         if (found->score < 1) {
                             con_printf("Existing Move Ignored (Zero Score)!\n");
                         } else {
@@ -280,7 +280,7 @@ bool replay_game(const Move moves[HISTORY_SIZE], int loser, int64_t limit, Book&
                     }
                 } else {
                     if (verbose) con_printf("New Move Option Added!\n");
-                    const int32_t weight = mode == 1 && (count > 4 || heavy) ? 0 : 1;
+                    const int32_t weight = mode == SCANBOOK_MODE && (count > 4 || heavy) ? 0 : 1;
                     Move opt = book_option(m, weight);
                     if (opt.castle != 0) set_castle_squares(opt, side == WHITE);
                     entry->moves.push_back(opt);
@@ -659,16 +659,16 @@ int book_move_status(const Board& bd, int side, const int32_t castle[4], const M
     return 0;
 }
 
-void learn_opening(int loser, int moves, Book& book, int mode) {
+void learn_opening(int loser, int moves, Book& book, LearnMode mode) {
     const int64_t limit = learn_limit(loser, moves, mode);
     if (limit == 0 || book.entries.empty()) return;
-    if (mode != 0) {
+    if (mode != LEARN_GAME_MODE) {
         replay_game(history, loser, limit, book, mode, nullptr);
         return;
     }
     const bool saved = update_book(book, [&](Book& current) {
         con_printf("\nUpdating Opening Book:\n");
-        if (!replay_game(history, loser, limit, current, 0, nullptr))
+        if (!replay_game(history, loser, limit, current, LEARN_GAME_MODE, nullptr))
             con_printf("No Changes Made!\n");
         con_printf("Saving Opening Book - ");
         return true;
@@ -690,9 +690,9 @@ static void scan_lines(const std::vector<std::string>& lines, Book& book) {
         const int side = count % 2 == 0 ? WHITE : BLACK;
         const int move_number = count / 2 + 1;
         con_printf(".");
-        const int64_t limit = learn_limit(side, move_number, 1);
+        const int64_t limit = learn_limit(side, move_number, SCANBOOK_MODE);
         if (limit != 0 && !book.entries.empty())
-            replay_game(moves.data(), side, limit, book, 1, &index);
+            replay_game(moves.data(), side, limit, book, SCANBOOK_MODE, &index);
     }
 }
 

@@ -65,9 +65,12 @@ int book_move_status(const Board& bd, int side, const int32_t castle[4], const M
 // write it: "e4", "Nxf3", "exd5", "0-0".
 std::string short_move_text(const Board& bd, const Move& m);
 
-// Replays the game in `history` from the initial position into the book. mode 0: after a won
-// game (messages, save); mode 1: bulk learning for SCANBOOK (both sides, silent, no save).
-void learn_opening(int loser, int moves, Book& book, int mode);
+// How a game is learned: after a finished game (the winner's moves, with messages, then saved)
+// or in SCANBOOK's bulk learning (both sides, silent, no save).
+enum LearnMode { LEARN_GAME_MODE = 0, SCANBOOK_MODE = 1 };
+
+// Replays the game in `history` from the initial position into the book.
+void learn_opening(int loser, int moves, Book& book, LearnMode mode);
 
 // The SCANBOOK command: learns every line of a file of games in coordinate moves.
 void scan_book(Book& book);

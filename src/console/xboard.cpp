@@ -411,14 +411,14 @@ void announce_full_record() {
 
 void learn_finished_game(int loser, int moves) {
     if (console.protocol_version < 2) {
-        learn_opening(loser, moves, game.book, 0);
+        learn_opening(loser, moves, game.book, LEARN_GAME_MODE);
         return;
     }
     // The book's notes are no protocol replies: they go out as comments.
     std::string notes;
     {
         ConsoleDiversion diverted;
-        learn_opening(loser, moves, game.book, 0);
+        learn_opening(loser, moves, game.book, LEARN_GAME_MODE);
         notes = diverted.text;
     }
     size_t at = 0;

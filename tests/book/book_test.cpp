@@ -566,7 +566,7 @@ TEST(BookLearning, FromAWonGame) {
         const std::string before = wd.read("book.dat");
         play(RUY);
         Capture cap;
-        learn_opening(c.loser, c.moves, book, 0);
+        learn_opening(c.loser, c.moves, book, LEARN_GAME_MODE);
         EXPECT_EQ(cap.err, c.messages);
         ASSERT_EQ(book.entries.size(), c.weights.size());
         for (size_t i = 0; i < c.weights.size(); i++)
@@ -593,7 +593,7 @@ TEST(BookLearning, NewEntryKeepsTheGameText) {
         load_text(wd, std::string(START) + "$\ne2e4{1}\n" + fen_after(1) + "$\ne7e5{1}\n#END#\n");
     play(RUY);
     Capture cap;
-    learn_opening(WHITE, 15, book, 0);
+    learn_opening(WHITE, 15, book, LEARN_GAME_MODE);
     ASSERT_EQ(book.entries.size(), 3u);
     const BookEntry& added = book.entries[2];
     EXPECT_EQ(added.fen, fen_after(3));
@@ -632,7 +632,7 @@ TEST(BookLearning, LongGamesAndTheHalfMoveLimit) {
          {Case{2, 101, 1 + 10, true}, Case{2, 15, 1 + 8, false}, Case{1, 15, 1 + 7, false}}) {
         Book book = load_text(wd, text + "#END#\n");
         Capture cap;
-        learn_opening(c.loser, c.moves, book, 0);
+        learn_opening(c.loser, c.moves, book, LEARN_GAME_MODE);
         const int mover = c.loser == 1 ? 1 : 0;
         EXPECT_EQ(book.entries[mover].moves[0].score, c.expected) << c.moves;
         EXPECT_EQ(cap.err.find("Very Long (101 moves)") != std::string::npos, c.warning);
@@ -640,7 +640,7 @@ TEST(BookLearning, LongGamesAndTheHalfMoveLimit) {
     // No book: nothing at all.
     Book none;
     Capture cap;
-    learn_opening(2, 20, none, 0);
+    learn_opening(2, 20, none, LEARN_GAME_MODE);
     EXPECT_EQ(cap.err, "");
 }
 
@@ -1100,7 +1100,7 @@ void learn_games(const std::vector<std::vector<const char*>>& games, int barrier
     if (read(barrier, &go, 1) != 1) _exit(2);
     for (const auto& game : games) {
         set_game(game);
-        learn_opening(BLACK, 15, book, 0);
+        learn_opening(BLACK, 15, book, LEARN_GAME_MODE);
     }
     _exit(book.entries.size() > 1 ? 0 : 1);
 }
@@ -1151,7 +1151,7 @@ TEST(BookLearning, TheBookInMemoryFollowsTheFile) {
     wd.write("book.dat", std::string(START) + "$\ne2e4{1} d2d4{1}\n#END#\n");
     sharing::set_game({"e2e4", "e7e5", "g1f3"});
     Capture cap;
-    learn_opening(BLACK, 15, book, 0);
+    learn_opening(BLACK, 15, book, LEARN_GAME_MODE);
     ASSERT_EQ(book.entries.size(), 2u);
     EXPECT_EQ(weights(book.entries[0]), (std::vector<int>{2, 1}));
     Book file = load_text(wd, wd.read("book.dat"));
@@ -1172,7 +1172,7 @@ TEST(BookSave, AFailedSaveSaysOnlyThat) {
         {"learning",
          [](Book& book) {
              sharing::set_game({"e2e4", "e7e5", "g1f3"});
-             learn_opening(BLACK, 15, book, 0);
+             learn_opening(BLACK, 15, book, LEARN_GAME_MODE);
          },
          "New Book Entry Added!\nSaving Opening Book - Failed to save opening book "},
         {"SCANBOOK",
@@ -1274,7 +1274,7 @@ TEST(BookLearning, ATranspositionThroughADoubleStepGainsTheKnownMove) {
                                   qgd + "$\nb1c3{1}\n#END#\n");
     sharing::set_game({"d2d4", "e7e6", "c2c4", "d7d5", "b1c3", "g8f6", "c1g5"});
     Capture cap;
-    learn_opening(BLACK, 15, book, 0);
+    learn_opening(BLACK, 15, book, LEARN_GAME_MODE);
     ASSERT_EQ(book.entries.size(), 5u);
     EXPECT_EQ(weights(book.entries[3]), (std::vector<int>{2}));
 }

@@ -768,7 +768,7 @@ void fuzz_book(const uint8_t* data, size_t size) {
 
         // Learning a won game into the book, which is saved and must read back the same.
         play_learn_game();
-        learn_opening(BLACK, LEARN_HALF_MOVES / 2 + 1, book, 0);
+        learn_opening(BLACK, LEARN_HALF_MOVES / 2 + 1, book, LEARN_GAME_MODE);
         Book learned = load_openings();
         compare_books(book, learned, "the book after learning");
     });

@@ -16,7 +16,7 @@ static int32_t saturate(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-static int32_t& clock_of(int side) {
+int32_t& clock_of(int side) {
     return side == WHITE ? game.white_clock : game.black_clock;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The game clock of `side` (seconds), as the console and engine mode keep it.
+int32_t& clock_of(int side);
+
 // Charged at the top of each turn when the timer runs and the turn has passed.
 void charge_clock_at_turn();
 

@@ -3,26 +3,19 @@
 #include <algorithm>
 
 #include "board/board.h"
+#include "console/clocks.h"
 #include "console/game.h"
 #include "console/xboard.h"
 #include "io/console.h"
 #include "io/platform.h"
 #include "search/timing.h"
 
+EngineClock engine_clock;
+
 namespace {
 
 bool second_version() {
     return console.protocol_version >= 2;
-}
-
-int32_t& clock_of(int side) {
-    return side == WHITE ? game.white_clock : game.black_clock;
-}
-
-int32_t held(int64_t v) {
-    if (v > 1000000000) return 1000000000;
-    if (v < -1000000000) return -1000000000;
-    return static_cast<int32_t>(v);
 }
 
 // The longest a move may take with `own_ms` on the clock, `moves_to_go` moves to play on it and
@@ -55,20 +48,20 @@ int64_t moves_judged() {
 
 // Moves still to play on the clock: the rest of the session, else judged.
 int64_t moves_to_go() {
-    if (xboard.level_moves > 0) {
+    if (engine_clock.level_moves > 0) {
         int64_t done = game.move_number - xboard.start_move;
         if (done < 0) done = 0;
-        return xboard.level_moves - done % xboard.level_moves;
+        return engine_clock.level_moves - done % engine_clock.level_moves;
     }
     return moves_judged();
 }
 
 EngineTime second_version_time(int32_t console_allowance, int32_t console_depth) {
     EngineTime t{console_allowance, console_depth, 0, 0, 0};
-    if (xboard.move_ms > 0) return clock_move_time(0, 0, 0, xboard.move_ms);
-    if (xboard.clock_known)
-        return clock_move_time(static_cast<int64_t>(xboard.engine_cs) * 10,
-                               xboard.level_increment_ms, moves_to_go(), 0);
+    if (engine_clock.move_ms > 0) return clock_move_time(0, 0, 0, engine_clock.move_ms);
+    if (engine_clock.clock_known)
+        return clock_move_time(static_cast<int64_t>(engine_clock.engine_cs) * 10,
+                               engine_clock.level_increment_ms, moves_to_go(), 0);
     // No time control from the GUI: the console's fixed limit, held within itself.
     if (game.time_limit > 0) {
         int64_t limit = static_cast<int64_t>(game.time_limit) * 1000;
@@ -79,6 +72,55 @@ EngineTime second_version_time(int32_t console_allowance, int32_t console_depth)
 }
 
 }  // namespace
+
+int32_t held(int64_t v) {
+    if (v > 1000000000) return 1000000000;
+    if (v < -1000000000) return -1000000000;
+    return static_cast<int32_t>(v);
+}
+
+void set_level(int64_t moves, int64_t base_ms, int64_t increment_ms) {
+    engine_clock.level_moves = held(moves);
+    engine_clock.level_base_ms = held(base_ms);
+    engine_clock.level_increment_ms = held(increment_ms);
+    engine_clock.level_set = 1;
+    engine_clock.move_ms = 0;
+    engine_clock.engine_cs = engine_clock.opponent_cs = held(base_ms / 10);
+    engine_clock.clock_known = 1;
+}
+
+void set_move_time(int64_t ms) {
+    engine_clock.move_ms = held(ms);
+}
+
+void set_engine_clock(int64_t cs) {
+    engine_clock.engine_cs = held(cs);
+    engine_clock.clock_known = 1;
+}
+
+void set_opponent_clock(int64_t cs) {
+    engine_clock.opponent_cs = held(cs);
+}
+
+void set_nodes_per_second(int64_t nps) {
+    engine_clock.nps = held(nps);
+}
+
+void restart_engine_clocks() {
+    if (engine_clock.level_set)
+        engine_clock.engine_cs = engine_clock.opponent_cs = held(engine_clock.level_base_ms / 10);
+}
+
+void reset_engine_clock() {
+    engine_clock = EngineClock{};
+}
+
+int64_t engine_node_limit(int allowance) {
+    if (engine_clock.nps <= 0) return 0;
+    // The clock is the node count: so many nodes a second.
+    int64_t tenths = allowance > 0 ? allowance : 1;
+    return tenths * engine_clock.nps / 10 + 1;
+}
 
 int64_t time_reserve_ms(int64_t ms) {
     // An eighth of the time covers a search that is descheduled near its end on a loaded
@@ -129,7 +171,7 @@ void release_search_clock() {
 }
 
 EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_depth) {
-    xboard.think_start_us = platform.wall_microseconds();
+    engine_clock.think_start_us = platform.wall_microseconds();
     EngineTime t{console_allowance, console_depth, 0, 0, 0};
     if (hint) return t;
     if (second_version()) return second_version_time(console_allowance, console_depth);
@@ -149,7 +191,8 @@ EngineTime engine_time(bool hint, int32_t console_allowance, int32_t console_dep
 }
 
 void engine_move_done() {
-    if (!second_version() || !xboard.clock_known) return;
-    int64_t used_cs = (platform.wall_microseconds() - xboard.think_start_us) / 10000;
-    xboard.engine_cs = held(xboard.engine_cs - used_cs + xboard.level_increment_ms / 10);
+    if (!second_version() || !engine_clock.clock_known) return;
+    int64_t used_cs = (platform.wall_microseconds() - engine_clock.think_start_us) / 10000;
+    engine_clock.engine_cs =
+        held(engine_clock.engine_cs - used_cs + engine_clock.level_increment_ms / 10);
 }

@@ -4,6 +4,46 @@
 
 #include <cstdint>
 
+// The clock a GUI gives under the protocol's second version ("level", "st", "time", "otim",
+// "nps") and the engine's own clock kept between the GUI's "time" lines.
+struct EngineClock {
+    int32_t level_moves;         // moves per session from "level", 0: the whole game
+    int32_t level_base_ms;       // time per session from "level", milliseconds
+    int32_t level_increment_ms;  // increment per move from "level", milliseconds
+    int32_t level_set;           // a "level" command has been received
+    int32_t move_ms;             // "st": hard limit per move, 0 none
+    int32_t engine_cs;           // the engine's own clock (centiseconds)
+    int32_t opponent_cs;         // the opponent's clock (centiseconds)
+    int32_t clock_known;         // engine_cs holds a clock (from "time" or "level")
+    int32_t nps;                 // "nps": the clock is the node count at this rate (0: the clock)
+    int64_t think_start_us;      // wall clock at the start of the computer's last move
+};
+
+extern EngineClock engine_clock;
+
+// A count held to +-10^9, so that it fits the clock's fields.
+int32_t held(int64_t v);
+
+// "level": `moves` per session (0: the whole game), the session's time and the increment per
+// move; both clocks start at the session's time.
+void set_level(int64_t moves, int64_t base_ms, int64_t increment_ms);
+
+// "st": a fixed time per move. "time" and "otim": the engine's and the opponent's clocks in
+// centiseconds. "nps": nodes a second in place of the clock.
+void set_move_time(int64_t ms);
+void set_engine_clock(int64_t cs);
+void set_opponent_clock(int64_t cs);
+void set_nodes_per_second(int64_t nps);
+
+// A new game: both clocks back to the session's time when a level was given.
+void restart_engine_clocks();
+
+// Start-up: no level, no clocks.
+void reset_engine_clock();
+
+// The search's node limit for `allowance` tenths when the clock is a node count, else 0.
+int64_t engine_node_limit(int allowance);
+
 // The time handed to one computer move in engine mode: the allowance and the minimum depth
 // for the search, the cap (tenths, 0 none) that the search's growing time target never
 // passes, and, with a clock or a fixed time per move, the time the move plans to use and the

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/rules.h"
 #include "book/book.h"
+#include "console/clocks.h"
 #include "console/computer.h"
 #include "console/defaults.h"
 #include "console/engine_input.h"
@@ -26,10 +27,6 @@ namespace {
 
 bool second_version() {
     return console.protocol_version >= 2;
-}
-
-int32_t& clock_of(int side) {
-    return side == WHITE ? game.white_clock : game.black_clock;
 }
 
 // An optionally signed decimal integer, the whole word; held to +-10^9.
@@ -77,12 +74,6 @@ bool minutes_ms(const std::string& word, int64_t& ms) {
     ms = minutes * 60000 + seconds;
     if (ms > 1000000000) ms = 1000000000;
     return true;
-}
-
-int32_t held(int64_t v) {
-    if (v > 1000000000) return 1000000000;
-    if (v < -1000000000) return -1000000000;
-    return static_cast<int32_t>(v);
 }
 
 // --- The first version's words ---------------------------------------------------------
@@ -151,13 +142,7 @@ void level(const std::vector<std::string>& w) {
     if (w.size() < 4 || !whole_number(w[1], moves) || moves < 0 || !minutes_ms(w[2], base) ||
         !seconds_ms(w[3], increment))
         return;
-    xboard.level_moves = held(moves);
-    xboard.level_base_ms = held(base);
-    xboard.level_increment_ms = held(increment);
-    xboard.level_set = 1;
-    xboard.move_ms = 0;
-    xboard.engine_cs = xboard.opponent_cs = held(base / 10);
-    xboard.clock_known = 1;
+    set_level(moves, base, increment);
 }
 
 // The placement field, strictly: eight ranks of eight squares, piece letters and digits.
@@ -286,8 +271,7 @@ LineResult second_version_line(const std::string& line) {
     } else if (is("NEW")) {
         new_game();
         record_start();
-        if (xboard.level_set)
-            xboard.engine_cs = xboard.opponent_cs = held(xboard.level_base_ms / 10);
+        restart_engine_clocks();
         xboard.sd_plies = 0;  // a new game has no depth limit
         xboard.position_bad = 0;
         xboard.expected.fx = -1;
@@ -315,7 +299,7 @@ LineResult second_version_line(const std::string& line) {
         level(w);
     } else if (is("ST")) {
         int64_t ms = 0;
-        if (w.size() > 1 && seconds_ms(w[1], ms)) xboard.move_ms = held(ms);
+        if (w.size() > 1 && seconds_ms(w[1], ms)) set_move_time(ms);
     } else if (is("SD")) {
         // N plies at most, and exactly N when no clock limits the move.
         if (w.size() > 1 && whole_number(w[1], n) && in_setting_range(n, DEPTH_SD_SECOND)) {
@@ -323,16 +307,13 @@ LineResult second_version_line(const std::string& line) {
             game.search_depth = n < DEPTH.lo ? DEPTH.lo : static_cast<int32_t>(n);
         }
     } else if (is("NPS")) {
-        if (w.size() > 1 && whole_number(w[1], n) && n >= 0) xboard.nps = held(n);
+        if (w.size() > 1 && whole_number(w[1], n) && n >= 0) set_nodes_per_second(n);
     } else if (is("TIME")) {
         game.timer_on = 1;
-        if (w.size() > 1 && whole_number(w[1], n)) {
-            xboard.engine_cs = held(n);
-            xboard.clock_known = 1;
-        }
+        if (w.size() > 1 && whole_number(w[1], n)) set_engine_clock(n);
     } else if (is("OTIM")) {
         game.timer_on = 1;
-        if (w.size() > 1 && whole_number(w[1], n)) xboard.opponent_cs = held(n);
+        if (w.size() > 1 && whole_number(w[1], n)) set_opponent_clock(n);
     } else if (is("UNDO")) {
         take_back(1);
     } else if (is("REMOVE")) {
@@ -386,6 +367,7 @@ bool engine_move(const std::string& text) {
 
 void reset_xboard_state() {
     xboard = XboardState{};
+    reset_engine_clock();
     xboard.expected.fx = -1;
     record_start();
     engine_search = EngineSearchState{};

@@ -12,15 +12,6 @@
 #include "console/loop.h"
 
 struct XboardState {
-    int32_t level_moves;         // moves per session from "level", 0: the whole game
-    int32_t level_base_ms;       // time per session from "level", milliseconds
-    int32_t level_increment_ms;  // increment per move from "level", milliseconds
-    int32_t level_set;           // a "level" command has been received
-    int32_t move_ms;             // "st" under the second version: hard limit per move, 0 none
-    int32_t engine_cs;           // the engine's own clock (centiseconds)
-    int32_t opponent_cs;         // the opponent's clock (centiseconds)
-    int32_t clock_known;         // engine_cs holds a clock (from "time" or "level")
-    int64_t think_start_us;      // wall clock at the start of the computer's last move
     // The position the game started from (new or setboard), replayed to take moves back.
     int32_t start_squares[64];
     int32_t start_side;
@@ -28,7 +19,6 @@ struct XboardState {
     int32_t start_castle[4];
     int32_t start_half;       // history index of the first move after the start
     int32_t sd_plies;         // "sd": the search's last iteration has this many plies (0: none)
-    int32_t nps;              // "nps": the clock is the node count at this rate (0: the clock)
     int32_t analyzing;        // in the analysis mode ("analyze" until "exit")
     int32_t position_bad;     // the last setboard was refused: no move is played from here
     int32_t ponder_on;        // "hard": thinking on the opponent's time

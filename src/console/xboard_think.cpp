@@ -229,10 +229,9 @@ void begin_engine_thinking(int allowance) {
     engine_search_begin(xboard.pondering ? ponder_line : move_search_line);
     search_hooks.max_plies = xboard.sd_plies;
     if (xboard.pondering) search_hooks.infinite = 1;
-    if (xboard.nps > 0 && !xboard.pondering) {
-        // The clock is the node count: so many nodes a second.
-        int64_t tenths = allowance > 0 ? allowance : 1;
-        search_hooks.max_nodes = tenths * xboard.nps / 10 + 1;
+    const int64_t node_limit = engine_node_limit(allowance);
+    if (node_limit > 0 && !xboard.pondering) {
+        search_hooks.max_nodes = node_limit;
         search_hooks.infinite = 1;
     }
 }

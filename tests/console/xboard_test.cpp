@@ -706,8 +706,8 @@ TEST(XboardThinking, PonderingKeepsAHitAndAbandonsAMiss) {
         EXPECT_EQ(move_lines(said), 1u) << reply << "\n" << said;
         EXPECT_EQ(current_half_move(), 4) << said;
         // The GUI's clock came while the engine pondered (and its move is charged to it).
-        EXPECT_LE(xboard.engine_cs, 50000) << said;
-        EXPECT_GT(xboard.engine_cs, 40000) << said;
+        EXPECT_LE(engine_clock.engine_cs, 50000) << said;
+        EXPECT_GT(engine_clock.engine_cs, 40000) << said;
         EXPECT_TRUE(e.faults.empty()) << e.faults[0];
     }
 }

@@ -34,6 +34,12 @@ uint64_t rows_in_front(int side, int y) {
     return side == WHITE ? rows_above(y) : rows_below(y);
 }
 
+// The squares with an own pawn diagonally in front on a neighbouring file.
+inline uint64_t diag_front(int side, uint64_t own) {
+    return side == WHITE ? (((own << 9) & ~FILE_A) | ((own << 7) & ~FILE_H))
+                         : (((own >> 7) & ~FILE_A) | ((own >> 9) & ~FILE_H));
+}
+
 PawnSets pawn_sets(const EvalBoard& eb, int side) {
     const uint64_t own = side_pieces(eb, side, PAWN);
     const uint64_t enemy = side_pieces(eb, 3 - side, PAWN);
@@ -43,9 +49,7 @@ PawnSets pawn_sets(const EvalBoard& eb, int side) {
     ps.blocked = span;
     ps.ahead_left = (span << 1) & ~FILE_A;
     ps.ahead_right = (span >> 1) & ~FILE_H;
-    const uint64_t front = side == WHITE ? (((own << 9) & ~FILE_A) | ((own << 7) & ~FILE_H))
-                                         : (((own >> 7) & ~FILE_A) | ((own >> 9) & ~FILE_H));
-    ps.diag_front = front;
+    ps.diag_front = diag_front(side, own);
     ps.beside_right = (own >> 1) & ~FILE_H;
     ps.beside_left = (own << 1) & ~FILE_A;
     ps.behind_left = side == WHITE ? (own >> 7) & ~FILE_A : (own << 9) & ~FILE_A;
@@ -159,8 +163,8 @@ int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, b
 // The squares on which a pawn of `side` loses 8 points when the enemy attacks it at least as
 // often as its own side: its initial row, and those with an own pawn diagonally in front.
 template <int side>
-uint64_t exposed_squares(const PawnSets& ps) {
-    return ps.diag_front | row_mask(side == WHITE ? 6 : 1);
+uint64_t exposed_squares(uint64_t own_pawns) {
+    return diag_front(side, own_pawns) | row_mask(side == WHITE ? 6 : 1);
 }
 
 // The part that weighs the attack counts, a own and b enemy attackers of the pawn's square:
@@ -197,8 +201,8 @@ int pawn_value(const EvalBoard& eb, const PawnSets& ps, const PawnFiles& pf, int
     bool passed;
     int v = eval_tables.pawn_square_copy[r * 8 + (s & 7)] + 100;
     v += structure_value<side>(ps, pf, s, total, passed);
-    v +=
-        attack_value<side>(s, attack_bonus(total), a, b, (exposed_squares<side>(ps) & bit(s)) != 0);
+    v += attack_value<side>(s, attack_bonus(total), a, b,
+                            (exposed_squares<side>(side_pieces(eb, side, PAWN)) & bit(s)) != 0);
     if (passed) v += passed_support(total, a, b);
     if (total > 53) return v;
     return pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, v, passed);
@@ -292,7 +296,7 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 
 namespace {
 
-constexpr int PAWN_CACHE_BITS = 12;
+constexpr int PAWN_CACHE_BITS = 11;
 
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
@@ -310,7 +314,6 @@ void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total
     }
     e.fixed[side - 1] = fixed;
     e.passed[side - 1] = passed_set;
-    e.exposed[side - 1] = exposed_squares<side>(ps);
     e.attack_centre[side - 1] = sum_over(eval_tables.centre_table, pawn_attacks_a(side, pawns)) +
                                 sum_over(eval_tables.centre_table, pawn_attacks_h(side, pawns));
 }
@@ -324,14 +327,12 @@ const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
                  static_cast<uint32_t>(total);
     h *= 0xff51afd7ed558ccdull;
     PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-    if (e.filled != 0 && e.pawns[0] == white && e.pawns[1] == black && e.files == files &&
-        e.total == total)
+    if (e.pawns[0] == white && e.pawns[1] == black && e.files == files && e.total == total)
         return e;
     e.pawns[0] = white;
     e.pawns[1] = black;
     e.files = files;
     e.total = total;
-    e.filled = 1;
     fill_side<WHITE>(e, eb, unpack_pawn_files(files, WHITE), total);
     fill_side<BLACK>(e, eb, unpack_pawn_files(files, BLACK), total);
     return e;
@@ -347,7 +348,7 @@ int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext
     const int32_t* bonus = attack_bonus(total);
     const uint64_t pawns = side_pieces(eb, side, PAWN);
     const uint64_t passed = e.passed[side - 1];
-    const uint64_t exposed = e.exposed[side - 1];
+    const uint64_t exposed = exposed_squares<side>(pawns);
     int sum = e.fixed[side - 1];
     for (uint64_t b = pawns; b != 0; b &= b - 1) {
         const int s = first_square(b);

@@ -16,18 +16,20 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 // the placements met lately. An entry holds no weight of the weights file (those are read at
 // every evaluation), only what follows from its key (both sides' pawn sets, the file masks of
 // the board's pawn counts and T) and the fixed tables of init_eval, which clears the cache.
-struct PawnEntry {
+// An entry never filled holds zeros, which are also what filling it for its key (no pawns,
+// T = 0) would give. One entry fills one cache line.
+struct alignas(64) PawnEntry {
     uint64_t pawns[2];  // [side - 1]
     uint64_t files;     // the board's pawn counts per file, as the masks the terms ask
     int32_t total;
-    int32_t filled;            // 0 while the entry holds nothing
     int32_t fixed[2];          // the doubled, passed and isolated pawn parts of the side's pawns
     int32_t attack_centre[2];  // the centre table summed over the side's pawn attacks
     uint64_t passed[2];        // the pawns that count as passed
-    uint64_t exposed[2];       // the squares where a pawn not held by more loses 8
 };
 
 // The entry of the board's pawn placement at T = total, filled first when it is not kept.
+static_assert(sizeof(PawnEntry) == 64, "a pawn cache entry is one cache line");
+
 const PawnEntry& pawn_entry(const EvalBoard& eb, int total);
 
 // What the full evaluation adds for every pawn, White's less Black's: for each pawn twice its

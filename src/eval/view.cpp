@@ -14,8 +14,7 @@ namespace {
 // outside), 16 squares to a vector. Each square's sign, the three low bits of its magnitude,
 // emptiness and a magnitude of 8 or more are taken out as 64-bit sets, and the sets of the
 // codes are combinations of those.
-EvalBoard build(const Board& bd) {
-    EvalBoard v;
+void build(const Board& bd, EvalBoard& v) {
     v.bd = &bd;
     uint64_t negative = 0, bit0 = 0, bit1 = 0, bit2 = 0, empty = 0, large = 0;
     const __m128i zero = _mm_setzero_si128();
@@ -55,13 +54,11 @@ EvalBoard build(const Board& bd) {
     v.sets[6] = empty;
     v.sets[13] = ~known;
     v.occupied = ~empty;
-    return v;
 }
 
 #else
 
-EvalBoard build(const Board& bd) {
-    EvalBoard v;
+void build(const Board& bd, EvalBoard& v) {
     v.bd = &bd;
     for (uint64_t& s : v.sets) s = 0;
     for (int s = 0; s < 64; s++) {
@@ -70,7 +67,6 @@ EvalBoard build(const Board& bd) {
         v.sets[i] |= eval_bits::bit(s);
     }
     v.occupied = ~v.sets[6];
-    return v;
 }
 
 #endif
@@ -78,14 +74,16 @@ EvalBoard build(const Board& bd) {
 }  // namespace
 
 EvalBoard make_eval_board(const Board& bd) {
+    // One view, filled in place (a copy of it on the way out would cost more than the filling).
+    EvalBoard v;
     // The search's board keeps its sets (and holds no code outside -6..6).
     if (const BoardState* st = state_of(bd)) {
-        EvalBoard v;
         v.bd = &bd;
         for (int i = 0; i < 13; i++) v.sets[i] = st->pieces[i];
         v.sets[13] = 0;
         v.occupied = ~st->pieces[6];
-        return v;
+    } else {
+        build(bd, v);
     }
-    return build(bd);
+    return v;
 }

@@ -83,13 +83,10 @@ bool time_spent(int p) {
 
 // Engine mode's poll: every 1024 nodes, once the first iteration has given a move, the node
 // limit and the protocol's input may end the search, and the move's time limit ends the
-// iteration.
+// iteration. Every node asks, so the common answer is given inline and the poll itself is
+// out of line.
 int64_t poll_count = 0;
-bool engine_stop() {
-    if (search_hooks.interrupted) return true;
-    if (!search_hooks.stop_now && search_hooks.max_nodes == 0 && search_clock.limit_ms == 0)
-        return false;
-    if ((++poll_count & 1023) != 0 || search.iteration <= 1) return false;
+[[gnu::noinline]] bool engine_poll() {
     if (search_clock.limit_ms > 0 && !search_hooks.infinite &&
         elapsed_ms(search_clock.start) >= search_clock.limit_ms)
         return true;
@@ -98,6 +95,13 @@ bool engine_stop() {
     else if (search_hooks.stop_now && search_hooks.stop_now())
         search_hooks.interrupted = 1;
     return search_hooks.interrupted != 0;
+}
+inline bool engine_stop() {
+    if (search_hooks.interrupted) return true;
+    if (!search_hooks.stop_now && search_hooks.max_nodes == 0 && search_clock.limit_ms == 0)
+        return false;
+    if ((++poll_count & 1023) != 0 || search.iteration <= 1) return false;
+    return engine_poll();
 }
 
 // searchmoves: the root list keeps the named moves only.

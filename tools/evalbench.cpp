@@ -35,14 +35,7 @@ const char* const POSITIONS[] = {
 };
 
 SearchContext context_for(const Board& bd) {
-    SearchContext ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.side = WHITE;
-    ctx.white_points = side_points(bd, WHITE);
-    ctx.black_points = side_points(bd, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.castle_wk = ctx.castle_wq = ctx.castle_bk = ctx.castle_bq = 1;
-    return ctx;
+    return root_context({bd, WHITE, {1, 1, 1, 1}, NO_MOVE}, {0, 0, 0});
 }
 
 }  // namespace

@@ -389,18 +389,14 @@ bool read_tune_positions(const std::string& text, std::vector<TunePosition>& out
         last_move_number = move_number;
         last_source = source;
         p.game = game;
-        SearchContext& c = p.ctx;
-        c.side = fen[1] == "w" ? WHITE : BLACK;
-        c.skill = 1;
-        c.castle_wk = castling.find('K') != std::string::npos;
-        c.castle_wq = castling.find('Q') != std::string::npos;
-        c.castle_bk = castling.find('k') != std::string::npos;
-        c.castle_bq = castling.find('q') != std::string::npos;
-        c.white_points = side_points(p.board, WHITE);
-        c.black_points = side_points(p.board, BLACK);
-        c.total_points = c.white_points + c.black_points;
-        c.hash_move_code = -1;
-        c.hash_move_extra = -1;
+        const auto right = [&](char letter) {
+            return castling.find(letter) != std::string::npos ? 1 : 0;
+        };
+        const Position at = {p.board,
+                             fen[1] == "w" ? WHITE : BLACK,
+                             {right('K'), right('Q'), right('k'), right('q')},
+                             NO_MOVE};
+        p.ctx = root_context(at, {1, 0, 0});
         out.push_back(p);
     }
     return true;

@@ -26,14 +26,7 @@ inline Board board(const char* placement) {
 
 // Side to move, material points from the board, no castling rights.
 inline SearchContext context(const Board& bd, int side = WHITE) {
-    SearchContext ctx = {};
-    ctx.side = side;
-    ctx.white_points = side_points(bd, WHITE);
-    ctx.black_points = side_points(bd, BLACK);
-    ctx.total_points = ctx.white_points + ctx.black_points;
-    ctx.hash_move_code = -1;
-    ctx.hash_move_extra = -1;
-    return ctx;
+    return root_context({bd, side, {0, 0, 0, 0}, NO_MOVE}, {0, 0, 0});
 }
 
 // A context whose only meaningful field is T (for the terms that read nothing else).

@@ -1,7 +1,8 @@
 // Every setting's limits through each place that sets it: the prompts, the command-line
-// options, xboard's words of both versions, UCI's hash option, xboard's set-up positions and a
-// saved game read by LOAD. Each row takes a value at a limit or just past it; the places of one
-// setting differ on purpose (the options allow skill 0, sd and LOAD reach depth 49, ...).
+// options, xboard's words of both versions, UCI's hash option, the move number of a position
+// set up by setboard or IMPORT, and a saved game read by LOAD. Each row takes a value at a
+// limit or just past it; the places of one setting differ on purpose (the options allow skill
+// 0, sd and LOAD reach depth 49, ...).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,6 +22,12 @@ int no_shell(const char*) {
 }
 void no_signal() {}
 
+// A PGN game of no moves from a set-up position at this move number.
+std::string set_up_game(const char* move_number) {
+    return std::string("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 ") + move_number +
+           "\"]\n\n*\n";
+}
+
 // A saved game at move 1 with white to move and no moves, holding these settings.
 std::string saved_settings(int skill, int depth, int quiescence) {
     return "#VARNOKIN SAVEGAME#\n1\n1\n1\n" + std::to_string(skill) + "\n12\n" +
@@ -36,7 +43,7 @@ struct RangeCase {
     int32_t GameState::*field;
     int32_t expected;
     const char* shown;  // the note, or "" when the value is taken or changed silently
-    std::string saved;  // the file "ranges.chs" holds, for LOAD
+    std::string file;   // for LOAD and IMPORT: the file's text ("games/ranges.chs", "ranges.pgn")
 };
 
 const std::string set_up = "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 ";
@@ -101,6 +108,9 @@ TEST(SettingRanges, EachPlaceHoldsItsSettingToItsLimits) {
         {{}, with(v2, {set_up + "0"}), &G::move_number, 1, "", ""},
         {{}, with(v2, {set_up + "300"}), &G::move_number, 300, "", ""},
         {{}, with(v2, {set_up + "301"}), &G::move_number, 300, "", ""},
+        {{}, {"import", "ranges"}, &G::move_number, 1, "", set_up_game("0")},
+        {{}, {"import", "ranges"}, &G::move_number, 300, "", set_up_game("300")},
+        {{}, {"import", "ranges"}, &G::move_number, 300, "", set_up_game("301")},
         // UCI's hash option in megabytes, sizes 10 (1 MB) to 16 (64 MB).
         {{}, {"uci", "setoption name Hash value 0"}, &G::hash_size, 10, " min 1 max 64\n", ""},
         {{}, {"uci", "setoption name Hash value 2"}, &G::hash_size, 11, "", ""},
@@ -121,7 +131,9 @@ TEST(SettingRanges, EachPlaceHoldsItsSettingToItsLimits) {
     platform.ignore_interrupt = no_signal;
     for (size_t i = 0; i < std::size(cases); i++) {
         const RangeCase& c = cases[i];
-        std::ofstream(work.path + "games/ranges.chs", std::ios::binary) << c.saved;
+        const bool pgn = !c.lines.empty() && c.lines.front() == "import";
+        std::ofstream(work.path + (pgn ? "ranges.pgn" : "games/ranges.chs"), std::ios::binary)
+            << c.file;
         std::vector<std::string> lines = c.lines;
         lines.push_back("quit");
         SessionResult r = run_in_process(c.args, typed(lines), work.path);

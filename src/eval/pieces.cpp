@@ -8,6 +8,38 @@ namespace {
 
 using namespace eval_bits;
 
+// A minor piece or queen in front of its own unmoved centre pawn stops the pawn advancing.
+constexpr int BLOCKS_CENTRE_PAWN = 4;
+
+// Rooks and queens are worth more the fewer pawns stand on their file: an own pawn there, only
+// an enemy pawn, or none (an open file).
+constexpr int ROOK_BEHIND_OWN_PAWN = 510;
+constexpr int ROOK_ON_HALF_OPEN_FILE = 516;
+constexpr int ROOK_ON_OPEN_FILE = 518;
+constexpr int QUEEN_BEHIND_OWN_PAWN = 965;
+constexpr int QUEEN_ON_HALF_OPEN_FILE = 968;
+constexpr int QUEEN_ON_OPEN_FILE = 971;
+
+// A rook hemmed in on its row by its own pieces beside it (one or both sides), or with no
+// empty square on its row at all.
+constexpr int ROOK_ONE_NEIGHBOUR = 3;
+constexpr int ROOK_TWO_NEIGHBOURS = 6;
+constexpr int ROOK_SHUT_IN_ROW = 6;
+
+// A queen out early while the knights and bishops are still at home: four, three or two of
+// them.
+constexpr int QUEEN_OUT_FOUR_AT_HOME = 16;
+constexpr int QUEEN_OUT_THREE_AT_HOME = 8;
+constexpr int QUEEN_OUT_TWO_AT_HOME = 3;
+// A queen is worth more once the enemy has none left.
+constexpr int LAST_QUEEN = 35;
+
+// A king on an edge row with the three squares of the next row occupied has no way out.
+constexpr int KING_SHUT_IN = 6;
+// A king without an own pawn on its file: more so with no enemy pawn either (an open file).
+constexpr int KING_ON_OPEN_FILE = 10;
+constexpr int KING_ON_HALF_OPEN_FILE = 4;
+
 int row_for(int side, int y) {
     return side == WHITE ? y : 7 - y;
 }
@@ -15,8 +47,9 @@ int row_for(int side, int y) {
 // A minor piece or queen on d3/e3 (d6/e6 for Black) in front of its own unmoved centre pawn.
 int blocks_centre_pawn(const EvalBoard& eb, int side, int x, int y) {
     if (x != 3 && x != 4) return 0;
-    if (side == WHITE) return y == 5 && (pieces_of(eb, PAWN) & bit(6 * 8 + x)) != 0 ? 4 : 0;
-    return y == 2 && (pieces_of(eb, -PAWN) & bit(1 * 8 + x)) != 0 ? 4 : 0;
+    if (side == WHITE)
+        return y == 5 && (pieces_of(eb, PAWN) & bit(6 * 8 + x)) != 0 ? BLOCKS_CENTRE_PAWN : 0;
+    return y == 2 && (pieces_of(eb, -PAWN) & bit(1 * 8 + x)) != 0 ? BLOCKS_CENTRE_PAWN : 0;
 }
 
 // Material points of a side and of its enemy, from the context record.
@@ -122,9 +155,9 @@ int rook_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y
     const Board& bd = *eb.bd;
     const int r = row_for(side, y);
     const KingSquare& ek = bd.king[2 - side];
-    int base = pawns_on_file(bd, side, x) > 0       ? 510
-               : pawns_on_file(bd, 3 - side, x) > 0 ? 516
-                                                    : 518;
+    int base = pawns_on_file(bd, side, x) > 0       ? ROOK_BEHIND_OWN_PAWN
+               : pawns_on_file(bd, 3 - side, x) > 0 ? ROOK_ON_HALF_OPEN_FILE
+                                                    : ROOK_ON_OPEN_FILE;
     int v = eval_tables.piece_square[ROOK - 1][r * 8 + x] + base;
     v -= pawn_threat(pt, y * 8 + x);
     v -= 3 * std::min(std::abs(y - ek.y), std::abs(x - ek.x));
@@ -132,10 +165,10 @@ int rook_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y
     const uint64_t beside = row_mask(y) & neighbour_files(x) &
                             (side_pieces(eb, side, PAWN) | side_pieces(eb, side, KNIGHT) |
                              side_pieces(eb, side, BISHOP) | side_pieces(eb, side, KING));
-    if (beside != 0) v -= (beside & (beside - 1)) != 0 ? 6 : 3;
+    if (beside != 0) v -= (beside & (beside - 1)) != 0 ? ROOK_TWO_NEIGHBOURS : ROOK_ONE_NEIGHBOUR;
     const int m = ROW_RUNS.m[x][(eb.occupied >> (8 * y)) & 0xff];
     v += 2 * m;
-    if (m == 0) v -= 6;
+    if (m == 0) v -= ROOK_SHUT_IN_ROW;
     return v;
 }
 
@@ -150,9 +183,9 @@ int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int 
     const int t = ctx.total_points;
     const int r = row_for(side, y);
     const KingSquare& ek = bd.king[2 - side];
-    int base = pawns_on_file(bd, side, x) > 0       ? 965
-               : pawns_on_file(bd, 3 - side, x) > 0 ? 968
-                                                    : 971;
+    int base = pawns_on_file(bd, side, x) > 0       ? QUEEN_BEHIND_OWN_PAWN
+               : pawns_on_file(bd, 3 - side, x) > 0 ? QUEEN_ON_HALF_OPEN_FILE
+                                                    : QUEEN_ON_OPEN_FILE;
     int v = eval_tables.piece_square[QUEEN - 1][r * 8 + x] + base;
     if (t <= 34) v += 5 * (35 - t);
     if (r <= 6) {
@@ -163,13 +196,13 @@ int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int 
         const uint64_t bishops = side_pieces(eb, side, BISHOP);
         int n = ((knights & bit(home + 1)) != 0) + ((knights & bit(home + 6)) != 0) +
                 ((bishops & bit(home + 2)) != 0) + ((bishops & bit(home + 5)) != 0);
-        if (n == 4) v -= 16;
-        if (n == 3) v -= 8;
-        if (n == 2) v -= 3;
+        if (n == 4) v -= QUEEN_OUT_FOUR_AT_HOME;
+        if (n == 3) v -= QUEEN_OUT_THREE_AT_HOME;
+        if (n == 2) v -= QUEEN_OUT_TWO_AT_HOME;
     }
     v -= eval_tables.half_table[pawn_threat(pt, y * 8 + x)];
     v -= blocks_centre_pawn(eb, side, x, y);
-    if (piece_count(bd, 3 - side, QUEEN) == 0) v += 35;
+    if (piece_count(bd, 3 - side, QUEEN) == 0) v += LAST_QUEEN;
     int dx = std::abs(x - ek.x);
     int dy = std::abs(y - ek.y);
     v += 2 * (8 - dx - dy) + 4 * ((dx == dy ? 1 : 0) - std::min(dx, dy));
@@ -208,7 +241,7 @@ int king_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& 
     if (t <= 49 && (y == 0 || y == 7)) {
         // Every square of the next row on files x - 1 .. x + 1 occupied.
         const uint64_t next = row_mask(y == 0 ? 1 : 6) & (file_mask(x) | neighbour_files(x));
-        if ((eb.occupied & next) == next) v -= 6;
+        if ((eb.occupied & next) == next) v -= KING_SHUT_IN;
     }
     if (enemy_heavy || piece_count(bd, enemy, BISHOP) > 0) v += king_safety(eb, x, y, side);
     return v;
@@ -257,7 +290,8 @@ int king_safety(const EvalBoard& eb, int x, int y, int side) {
                      2 * sparse_count(zone & (theirs(ROOK) | theirs(KNIGHT) | theirs(BISHOP))) +
                      sparse_count(zone & theirs(PAWN));
     int sum = gain - loss;
-    if (pawns_on_file(bd, side, x) == 0) sum -= pawns_on_file(bd, enemy, x) == 0 ? 10 : 4;
+    if (pawns_on_file(bd, side, x) == 0)
+        sum -= pawns_on_file(bd, enemy, x) == 0 ? KING_ON_OPEN_FILE : KING_ON_HALF_OPEN_FILE;
     if (side == WHITE ? y >= 3 : y <= 4) {
         const uint64_t shield =
             row_mask(side == WHITE ? y - 1 : y + 1) & (file_mask(x) | neighbour_files(x));

@@ -380,8 +380,12 @@ void gen_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
     const int32_t own_sign = g.side == WHITE ? 1 : -1;
     const uint64_t movers = pawns_with_targets(g);
+    // With the board kept, the king and the pawns without a target are left out at once.
+    uint64_t todo = g.own;
+    if (const BoardState* st = state_of(g.bd))
+        todo &= ~((st->pieces[own_sign * PAWN + 6] & ~movers) | st->pieces[own_sign * KING + 6]);
     // Squares in index order, as the board is scanned.
-    for (uint64_t own = g.own; own != 0; own &= own - 1) {
+    for (uint64_t own = todo; own != 0; own &= own - 1) {
         const int s = __builtin_ctzll(own);
         switch (sq[s] * own_sign) {
             case PAWN:

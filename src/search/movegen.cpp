@@ -55,6 +55,11 @@ struct Gen {
     uint64_t orth_checks = 0;
     uint64_t diag_checks = 0;
     uint64_t knight_checks = 0;
+    // In check, with the board kept and both kings where their fields say: the squares a
+    // piece other than the king must move to for its move to be legal (the checking piece's
+    // square and, for a slider, the squares between it and the king; none in double check).
+    bool evasions_known = false;
+    uint64_t evasions = 0;
 };
 
 // Every square strictly between two squares on one line is empty.
@@ -101,6 +106,7 @@ inline bool legal_target(Gen& g, int fx, int fy, int tx, int ty) {
             if (dx != 0 && dy != 0 && dx != dy && dx != -dy) return true;
         }
     }
+    if (exact && g.evasions_known && !has_square(g.evasions, ty * 8 + tx)) return false;
     return test_target(g, fx, fy, tx, ty);
 }
 
@@ -167,6 +173,45 @@ void find_pins(Gen& g) {
         if (sq[second] == slider || sq[second] == queen) g.pinned |= uint64_t{1} << first;
     }
     g.pins_known = true;
+}
+
+// The evasion squares of a side in check (Gen::evasions), from the kept sets.
+void find_evasions(Gen& g) {
+    g.evasions_known = false;
+    const BoardState* st = state_of(g.bd);
+    if (st == nullptr) return;
+    const int32_t* sq = g.bd.squares;
+    const int32_t own = g.side == WHITE ? 1 : -1, es = -own;
+    const KingSquare k = g.bd.king[g.side - 1];
+    const KingSquare ek = g.bd.king[2 - g.side];
+    if (!on_board(k.x, k.y) || sq[k.y * 8 + k.x] != own * KING) return;
+    if (on_board(ek.x, ek.y) && sq[ek.y * 8 + ek.x] != es * KING) return;
+    const int ks = k.y * 8 + k.x;
+    const uint64_t* pieces = st->pieces;
+    // The pawns that attack the king stand one row towards their own side of it.
+    uint64_t pawn_squares = 0;
+    const int py = g.side == WHITE ? k.y - 1 : k.y + 1;
+    if (static_cast<unsigned>(py) < 8u) {
+        if (k.x > 0) pawn_squares |= uint64_t{1} << (py * 8 + k.x - 1);
+        if (k.x < 7) pawn_squares |= uint64_t{1} << (py * 8 + k.x + 1);
+    }
+    uint64_t checkers = (pawn_squares & pieces[es * PAWN + 6]) |
+                        (geometry.knight_set[ks] & pieces[es * KNIGHT + 6]) |
+                        (geometry.king_set[ks] & pieces[es * KING + 6]);
+    uint64_t between = 0;
+    const uint64_t occupied = g.own | g.enemy;
+    const uint64_t queens = pieces[es * QUEEN + 6];
+    for (int d = 0; d < 8; d++) {
+        const uint64_t sliders = (d < 4 ? pieces[es * ROOK + 6] : pieces[es * BISHOP + 6]) | queens;
+        const uint64_t blockers = geometry.ray_set[ks][d] & occupied;
+        if (blockers == 0) continue;
+        const int first = first_on_ray(blockers, d);
+        if (!has_square(sliders, first)) continue;
+        checkers |= uint64_t{1} << first;
+        between |= geometry.ray_set[ks][d] & ~geometry.ray_set[first][d];
+    }
+    g.evasions = (checkers & (checkers - 1)) != 0 ? 0 : checkers | between;
+    g.evasions_known = true;
 }
 
 // The squares from which a quiet move would give check, for gen_tactical.
@@ -487,6 +532,7 @@ Gen make_gen(Board& bd, const SideSets& sets, int side, int full, int ply, int m
     g.own = side == WHITE ? sets.white : sets.black;
     g.enemy = side == WHITE ? sets.black : sets.white;
     if (!(full && checked)) find_pins(g);
+    if (full && checked) find_evasions(g);
     if (mode == GEN_TACTICAL) find_checking_squares(g);
     return g;
 }

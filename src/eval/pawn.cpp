@@ -160,6 +160,12 @@ int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, b
     return v;
 }
 
+// The bands of T within which structure_value does not change: it asks of T whether it is
+// above 19, 39, 49, 60 and 65, and nothing else.
+inline int32_t structure_band(int total) {
+    return (total > 19) + (total > 39) + (total > 49) + (total > 60) + (total > 65);
+}
+
 // The squares on which a pawn of `side` loses 8 points when the enemy attacks it at least as
 // often as its own side: its initial row, and those with an own pawn diagonally in front.
 template <int side>
@@ -323,16 +329,16 @@ void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total
 const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
     const uint64_t white = pieces_of(eb, PAWN), black = pieces_of(eb, -PAWN);
     const uint64_t files = packed_pawn_files(*eb.bd);
+    const int32_t band = structure_band(total);
     uint64_t h = (white ^ (black * 0x9e3779b97f4a7c15ull) ^ (files * 0xc2b2ae3d27d4eb4full)) +
-                 static_cast<uint32_t>(total);
+                 static_cast<uint32_t>(band);
     h *= 0xff51afd7ed558ccdull;
     PawnEntry& e = pawn_cache[h >> (64 - PAWN_CACHE_BITS)];
-    if (e.pawns[0] == white && e.pawns[1] == black && e.files == files && e.total == total)
-        return e;
+    if (e.pawns[0] == white && e.pawns[1] == black && e.files == files && e.band == band) return e;
     e.pawns[0] = white;
     e.pawns[1] = black;
     e.files = files;
-    e.total = total;
+    e.band = band;
     fill_side<WHITE>(e, eb, unpack_pawn_files(files, WHITE), total);
     fill_side<BLACK>(e, eb, unpack_pawn_files(files, BLACK), total);
     return e;

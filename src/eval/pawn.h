@@ -15,13 +15,13 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 // The parts of the pawn terms that follow from the pawn placement alone, kept in a cache for
 // the placements met lately. An entry holds no weight of the weights file (those are read at
 // every evaluation), only what follows from its key (both sides' pawn sets, the file masks of
-// the board's pawn counts and T) and the fixed tables of init_eval, which clears the cache.
-// An entry never filled holds zeros, which are also what filling it for its key (no pawns,
-// T = 0) would give. One entry fills one cache line.
+// the board's pawn counts and the band of T) and the fixed tables of init_eval, which clears
+// the cache. An entry never filled holds zeros, which are also what filling it for its key (no
+// pawns, T of the lowest band) would give. One entry fills one cache line.
 struct alignas(64) PawnEntry {
-    uint64_t pawns[2];  // [side - 1]
-    uint64_t files;     // the board's pawn counts per file, as the masks the terms ask
-    int32_t total;
+    uint64_t pawns[2];         // [side - 1]
+    uint64_t files;            // the board's pawn counts per file, as the masks the terms ask
+    int32_t band;              // of T (the structure parts ask no more of it)
     int32_t fixed[2];          // the doubled, passed and isolated pawn parts of the side's pawns
     int32_t attack_centre[2];  // the centre table summed over the side's pawn attacks
     uint64_t passed[2];        // the pawns that count as passed

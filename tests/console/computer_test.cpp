@@ -9,6 +9,8 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/movelist.h"
+#include "board/poslist.h"
+#include "console/computer.h"
 #include "console/game.h"
 #include "console/loop.h"
 #include "eval/eval.h"
@@ -62,6 +64,36 @@ void expect_every_move_legal(const std::string& start, int first_side) {
         side = 3 - side;
     }
     for (int i = 0; i < 64; i++) EXPECT_EQ(bd.squares[i], game.squares[i]) << "square " << i;
+}
+
+// The root the loop gives the search at the start of a game: every piece's points, all four
+// rights, no last move, empty lists, the side to move's skill and the quiescence setting.
+TEST(Computer, RootOfANewGameHasAllTheMaterialAndEveryRight) {
+    WorkFolder work;
+    set_work_path(work.path);
+    init_eval();
+    init_search();
+    reset_game_state();
+    game.black_skill = 3;
+    game.quiescence_depth = 4;
+    rebuild_working_board();
+    fill_root_context(25);
+    const SearchContext& ctx = search.ctx[0];
+    EXPECT_EQ(ctx.side, WHITE);
+    EXPECT_EQ(ctx.skill, game.white_skill);
+    EXPECT_EQ(ctx.quiesce_base, 4);
+    EXPECT_EQ(ctx.time_allowance, 25);
+    EXPECT_EQ(ctx.total_points, 78);
+    EXPECT_EQ(ctx.white_points, 39);
+    EXPECT_EQ(ctx.black_points, 39);
+    EXPECT_EQ(ctx.castle_wk + ctx.castle_wq + ctx.castle_bk + ctx.castle_bq, 4);
+    EXPECT_EQ(ctx.last_move, nullptr);
+    EXPECT_EQ(ctx.under_check, 0);
+    ASSERT_EQ(ctx.lists, &search.lists[0]);
+    for (int s = 0; s < 2; s++) {
+        EXPECT_EQ(ctx.lists->seen_once[s].count, 0);
+        EXPECT_EQ(ctx.lists->seen_twice[s].count, 0);
+    }
 }
 
 TEST(Computer, CompWithoutAutomaticMoveShowsButDoesNotPlay) {

@@ -249,6 +249,28 @@ int king_shelter_kp(const Board& bd, int side) {
     return v;
 }
 
+// The pieces' base values in the endings with one kind of piece, before the terms added to
+// them: a knight's grows with the material left and near the enemy king, a bishop's as material
+// leaves and in the centre.
+constexpr int KNIGHT_ENDING_BASE = 280;
+constexpr int BISHOP_ENDING_BASE = 380;
+// A side without pawns can hardly win its ending.
+constexpr int NO_PAWNS_KNIGHT_ENDING = 24;
+constexpr int NO_PAWNS_BISHOP_ENDING = 22;
+constexpr int NO_PAWNS_ROOK_ENDING = 12;
+// A dark-square bishop, or the pair, where no single bishop counts the pawns.
+constexpr int DARK_BISHOP_ENDING = 32;
+// A rook ending: a rook on a file without pawns, with only an enemy pawn, with pawns of both
+// sides, with only its own pawn (more behind that pawn when it is passed); two rooks on a row
+// or a file; the side whose rooks are gone.
+constexpr int ROOK_ON_OPEN_FILE_ENDING = 520;
+constexpr int ROOK_ON_HALF_OPEN_FILE_ENDING = 510;
+constexpr int ROOK_ON_BLOCKED_FILE_ENDING = 494;
+constexpr int ROOK_BEHIND_OWN_PAWN_ENDING = 516;
+constexpr int ROOK_BEHIND_PASSED_PAWN_ENDING = 546;
+constexpr int DOUBLED_ROOKS_ENDING = 16;
+constexpr int NO_ROOK_ENDING = 50;
+
 }  // namespace
 
 int pawn_pressure(const Board& bd, int side, int x, int y) {
@@ -338,8 +360,8 @@ int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
                     break;
                 case KNIGHT: {
                     const KingSquare& ek = bd.king[2 - s];
-                    int v = total + eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + 280 -
-                            4 * distance(x, y, ek.x, ek.y);
+                    int v = total + eval_tables.piece_square[KNIGHT - 1][r * 8 + x] +
+                            KNIGHT_ENDING_BASE - 4 * distance(x, y, ek.x, ek.y);
                     score += sign_of(s) * v;
                     break;
                 }
@@ -352,8 +374,8 @@ int knight_ending(int side, const Board& bd, const SearchContext& ctx) {
         }
     }
     check_point_sum(bd, ctx);
-    if (pawns[1] == 0) score += 24;
-    if (pawns[0] == 0) score -= 24;
+    if (pawns[1] == 0) score += NO_PAWNS_KNIGHT_ENDING;
+    if (pawns[0] == 0) score -= NO_PAWNS_KNIGHT_ENDING;
 
     const int wp = ctx.white_points;
     const int bp = ctx.black_points;
@@ -389,7 +411,8 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
                     st.tally[s - 1] += (x + y) % 2 == 0 ? 1 : -1;
                     break;
                 case BISHOP:
-                    score += sign_of(s) * (2 * eval_tables.centre_table[y * 8 + x] - total + 380);
+                    score += sign_of(s) *
+                             (2 * eval_tables.centre_table[y * 8 + x] - total + BISHOP_ENDING_BASE);
                     if ((x + y) % 2 == 1) st.dark_bishop[s - 1] = 1;
                     break;
                 case KING:
@@ -401,17 +424,17 @@ int bishop_ending(int side, const Board& bd, const SearchContext& ctx) {
         }
     }
     check_point_sum(bd, ctx);
-    if (st.pawns[1] == 0) score += 22;
-    if (st.pawns[0] == 0) score -= 22;
+    if (st.pawns[1] == 0) score += NO_PAWNS_BISHOP_ENDING;
+    if (st.pawns[0] == 0) score -= NO_PAWNS_BISHOP_ENDING;
     if (wb == 1) {
         score += st.dark_bishop[0] ? 4 * st.tally[0] : -4 * st.tally[0];
     } else if (st.dark_bishop[0]) {
-        score += 32;
+        score += DARK_BISHOP_ENDING;
     }
     if (bb == 1) {
         score -= st.dark_bishop[1] ? 4 * st.tally[1] : -4 * st.tally[1];
     } else if (st.dark_bishop[1]) {
-        score -= 32;
+        score -= DARK_BISHOP_ENDING;
     }
 
     const int wp = ctx.white_points;
@@ -431,12 +454,15 @@ int rook_value(const EvalBoard& eb, int side, int x, int y) {
     const int enemy = 3 - side;
     const int own = pawns_on_file(bd, side, x);
     const int theirs = pawns_on_file(bd, enemy, x);
-    if (own == 0) return theirs == 0 ? 520 : 510;
-    if (theirs > 0) return 494;
-    if (pawns_on_file(bd, enemy, x - 1) > 0 || pawns_on_file(bd, enemy, x + 1) > 0) return 516;
+    if (own == 0) return theirs == 0 ? ROOK_ON_OPEN_FILE_ENDING : ROOK_ON_HALF_OPEN_FILE_ENDING;
+    if (theirs > 0) return ROOK_ON_BLOCKED_FILE_ENDING;
+    if (pawns_on_file(bd, enemy, x - 1) > 0 || pawns_on_file(bd, enemy, x + 1) > 0)
+        return ROOK_BEHIND_OWN_PAWN_ENDING;
     // Behind its own passed pawn.
     const int fwd = side == WHITE ? -1 : 1;
-    return count_in_front(eb, x, y, fwd, side == WHITE ? PAWN : -PAWN) > 0 ? 546 : 516;
+    return count_in_front(eb, x, y, fwd, side == WHITE ? PAWN : -PAWN) > 0
+               ? ROOK_BEHIND_PASSED_PAWN_ENDING
+               : ROOK_BEHIND_OWN_PAWN_ENDING;
 }
 
 }  // namespace
@@ -472,17 +498,17 @@ int rook_ending(int side, const Board& bd, const SearchContext& ctx) {
                     break;
             }
         }
-        if (per_row[0] >= 2) score += 16;
-        if (per_row[1] >= 2) score -= 16;
+        if (per_row[0] >= 2) score += DOUBLED_ROOKS_ENDING;
+        if (per_row[1] >= 2) score -= DOUBLED_ROOKS_ENDING;
     }
     for (int x = 0; x < 8; x++) {
-        if (per_file[x][0] >= 2) score += 16;
-        if (per_file[x][1] >= 2) score -= 16;
+        if (per_file[x][0] >= 2) score += DOUBLED_ROOKS_ENDING;
+        if (per_file[x][1] >= 2) score -= DOUBLED_ROOKS_ENDING;
     }
-    if (pawns[1] == 0) score += 12;
-    if (pawns[0] == 0) score -= 12;
-    if (rooks[1] == 0) score += 50;
-    if (rooks[0] == 0) score -= 50;
+    if (pawns[1] == 0) score += NO_PAWNS_ROOK_ENDING;
+    if (pawns[0] == 0) score -= NO_PAWNS_ROOK_ENDING;
+    if (rooks[1] == 0) score += NO_ROOK_ENDING;
+    if (rooks[0] == 0) score -= NO_ROOK_ENDING;
     if (ctx.black_points == 0) score += WINNING_MATERIAL;
     if (ctx.white_points == 0) score -= WINNING_MATERIAL;
     check_point_sum(bd, ctx);

@@ -68,11 +68,16 @@ Board board_from_squares(const int32_t squares[64]) {
     return bd;
 }
 
-int32_t side_points(const Board& bd, int side) {
+int32_t side_points(const int32_t squares[64], int side) {
     int32_t sum = 0;
-    for (int32_t code : bd.squares) {
+    for (int i = 0; i < 64; i++) {
+        int32_t code = squares[i];
         int32_t own = side == WHITE ? code : -code;
         if (own >= PAWN && own <= KING) sum += material_points[own];
     }
     return sum;
+}
+
+int32_t side_points(const Board& bd, int side) {
+    return side_points(bd.squares, side);
 }

@@ -113,6 +113,7 @@ Board board_from_squares(const int32_t squares[64]);
 
 // Material points (pawn 1, knight 3, bishop 3, rook 5, queen 9, king 0) of one side.
 int32_t side_points(const Board& bd, int side);
+int32_t side_points(const int32_t squares[64], int side);
 
 inline int32_t& king_x(Board& bd, int side) {
     return bd.king[side - 1].x;

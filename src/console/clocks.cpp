@@ -112,8 +112,8 @@ int32_t time_allowance(bool hint) {
     if (!game.timer_on) return saturate(static_cast<int64_t>(game.time_limit) * 10);
     int side = game.side_to_move;
     int64_t own = clock_of(side), opp = clock_of(3 - side);
-    int32_t own_points = points_of(game.squares, side);
-    int32_t opp_points = points_of(game.squares, 3 - side);
+    int32_t own_points = side_points(game.squares, side);
+    int32_t opp_points = side_points(game.squares, 3 - side);
     int64_t t = move_time(game.move_number, own * 10, opp * 10, own_points, opp_points);
     // A clock at or below zero leaves nothing to divide: the search then makes its one quick
     // iteration, as with no allowance.

@@ -14,10 +14,6 @@ EngineClock engine_clock;
 
 namespace {
 
-bool second_version() {
-    return console.protocol_version >= 2;
-}
-
 // The longest a move may take with `own_ms` on the clock, `moves_to_go` moves to play on it and
 // `increment_ms` added after each move: within the clock less its reserve, and within a share
 // that leaves time for the moves still to come.

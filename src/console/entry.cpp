@@ -46,7 +46,7 @@ void castle_command(int wing) {
     mv.tx = wing == 1 ? 6 : 2;
     mv.ty = row;
     mv.castle = wing;
-    if (side == WHITE && console.xboard_mode) game.computer_may_move = 1;
+    if (side == WHITE && console.xboard_mode) set_computer_may_move(1);
     record_move(mv);
     // The rook may give check, or mate, like any other move.
     if (announce_check(game.side_to_move, boards.work, -1, -1) == 1) {
@@ -256,7 +256,7 @@ static void record_players_move(const Move& mv) {
     const int32_t moved = game.squares[mv.fy * 8 + mv.fx];
     const bool double_step =
         (moved == PAWN || moved == -PAWN) && (mv.fy - mv.ty == 2 || mv.ty - mv.fy == 2);
-    if (console.xboard_mode) game.computer_may_move = 1;
+    if (console.xboard_mode) set_computer_may_move(1);
     const int played_at = game.move_number;
     record_move(mv);
     int epx = double_step ? mv.fx : -1;

@@ -222,15 +222,8 @@ void stop_computer() {
     game.computer_side = COMPUTER_NONE;
 }
 
-int32_t points_of(const int32_t squares[64], int side) {
-    static constexpr int32_t value[7] = {0, 1, 5, 3, 3, 9, 0};
-    int32_t total = 0;
-    for (int i = 0; i < 64; i++) {
-        int p = squares[i];
-        if (side == WHITE && p > 0) total += value[p];
-        if (side == BLACK && p < 0) total += value[-p];
-    }
-    return total;
+void set_computer_may_move(int32_t may) {
+    game.computer_may_move = may;
 }
 
 int ask_side() {

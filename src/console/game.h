@@ -4,9 +4,10 @@
 //
 // The position, the history, the side to move, the move number, the castling rights and the
 // computer's role are changed only by the functions below (record_move, set_up_position,
-// set_up_game, take_back_to, replay_from, set_computer_side, stop_computer and the new-game
-// functions), so that every way of playing, setting up or taking back a move keeps them in
-// step. The other fields are settings that their commands set directly.
+// set_up_game, take_back_to, replay_from, set_computer_side, stop_computer,
+// set_computer_may_move and the new-game functions), so that every way of playing, setting up
+// or taking back a move keeps them in step. The other fields are settings that their commands
+// set directly.
 #pragma once
 
 #include <cstdint>
@@ -138,8 +139,8 @@ void set_computer_side(int32_t side);
 // The computer plays neither side (FORCE, a draw, a result, the clock run out, no legal move).
 void stop_computer();
 
+// The engine protocol's FORCE (0) and GO (1): whether the computer may move for its side.
+void set_computer_may_move(int32_t may);
+
 // Asks "(W)hite or (B)lack?" and reads characters until one names a side (either case).
 int ask_side();
-
-// Material points of a side on the working board's squares (pawn 1, N/B 3, R 5, Q 9).
-int32_t points_of(const int32_t squares[64], int side);

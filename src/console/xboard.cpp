@@ -23,11 +23,11 @@
 
 XboardState xboard;
 
-namespace {
-
 bool second_version() {
     return console.protocol_version >= 2;
 }
+
+namespace {
 
 // An optionally signed decimal integer, the whole word; held to +-10^9.
 bool whole_number(const std::string& word, int64_t& value) {
@@ -238,7 +238,7 @@ void protocol_move(const std::string& text) {
             return;
         }
         castle_command(wing);
-        game.computer_may_move = 1;
+        set_computer_may_move(1);
     } else {
         typed_move(text);
     }
@@ -276,14 +276,14 @@ LineResult second_version_line(const std::string& line) {
         xboard.position_bad = 0;
         xboard.expected.fx = -1;
     } else if (is("FORCE")) {
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
         stop_computer();
     } else if (is("GO")) {
         if (xboard.position_bad) {
             con_write("Error (no legal position): go\n");
         } else {
             set_computer_side(game.side_to_move);
-            game.computer_may_move = 1;
+            set_computer_may_move(1);
             game.timer_on = 1;
         }
     } else if (is("USERMOVE")) {
@@ -292,7 +292,7 @@ LineResult second_version_line(const std::string& line) {
         con_printf("pong %s\n", rest.c_str());
     } else if (is("SETBOARD")) {
         // A position is set up, not played: the engine moves after a "go" or a move.
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
         xboard.position_bad = !setboard(rest);
         if (xboard.position_bad) con_write("tellusererror Illegal position\n");
     } else if (is("LEVEL")) {
@@ -322,7 +322,7 @@ LineResult second_version_line(const std::string& line) {
         computer_move(true);
     } else if (is("RESULT")) {
         result_word(line);
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
         stop_computer();
         game.timer_on = 0;
     } else if (is("POST")) {
@@ -335,7 +335,7 @@ LineResult second_version_line(const std::string& line) {
         // The analysis runs while the loop waits for the next line (engine_idle).
         xboard.analyzing = 1;
         stop_computer();
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
     } else if (is("EXIT")) {
         xboard.analyzing = 0;
     } else if (is("HARD")) {
@@ -386,7 +386,7 @@ void announce_full_record() {
     // The game record holds no more moves: the game ends, as a result line the GUI reads.
     if (console.protocol_version >= 2 && current_half_move() >= HISTORY_SIZE) {
         con_write("1/2-1/2 {Game record full}\n");
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
         stop_computer();
     }
 }
@@ -422,7 +422,7 @@ bool xboard_command(const std::string& line) {
         game.post_thinking = 0;
     } else if (is("EDIT") || is("COMPUTER")) {
     } else if (is("FORCE")) {
-        game.computer_may_move = 0;
+        set_computer_may_move(0);
         stop_computer();
     } else if (is("RANDOM")) {
         random_command();
@@ -430,7 +430,7 @@ bool xboard_command(const std::string& line) {
         con_write("Error (unknown command): analyze\n");
     } else if (is("GO")) {
         game.timer_on = 1;
-        game.computer_may_move = 1;
+        set_computer_may_move(1);
     } else if (is("XBOARD")) {
         enter_xboard_mode();
         con_write("\n");

@@ -56,6 +56,9 @@ void announce_full_record();
 void learn_finished_game(int loser, int moves);
 
 // Start-up state: no level, no clocks, the start position is the current game's.
+// True once the GUI has asked for the protocol's second version ("protover 2" or later).
+bool second_version();
+
 void reset_xboard_state();
 
 // The first version's words in their place among the console's command words (HARD, EASY,

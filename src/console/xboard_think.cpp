@@ -141,7 +141,7 @@ void note_root_move(const Move& m, int number) {
 
 void analyse() {
     stop_computer();
-    game.computer_may_move = 0;
+    set_computer_may_move(0);
     rebuild_working_board();
     fill_root_context();
     SearchContext& ctx = search.ctx[0];
@@ -183,7 +183,7 @@ BeforeGuess before_guess() {
 void take_back_guess(const BeforeGuess& b) {
     take_back_moves(1);
     set_computer_side(b.computer_side);
-    game.computer_may_move = b.computer_may_move;
+    set_computer_may_move(b.computer_may_move);
     game.learning_on = b.learning_on;
     game.automoves = b.automoves;
     game.timer_on = b.timer_on;

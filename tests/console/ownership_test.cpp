@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const OWNED[] = {
-    "game.squares",      "game.side_to_move",    "game.move_number",   "game.castle",
-    "game.start_castle", "game.start_half_move", "game.computer_side", "history"};
+const char* const OWNED[] = {"game.squares",       "game.side_to_move",      "game.move_number",
+                             "game.castle",        "game.start_castle",      "game.start_half_move",
+                             "game.computer_side", "game.computer_may_move", "history"};
 
 // Functions that write into their first argument.
 const char* const FILLERS[] = {"memcpy",

@@ -88,12 +88,59 @@ bool try_step(Board& bd, int side, int fx, int fy, int tx, int ty, int32_t promo
     return legal_after(bd, mv, side);
 }
 
+// king_safe_on for the king of a kept board: the check test's answer for the king on `to`,
+// read from the kept sets without changing the board. Only `from` and `to` would change, and
+// neither is a square the test reads from `to` (`occupied` already leaves `from` out); the
+// piece counts are those after `target` is taken, as the test gates on them.
+bool kept_king_step_safe(const Board& bd, const BoardState& st, int side, int to, int32_t target,
+                         uint64_t occupied) {
+    const int enemy = 3 - side;
+    const int32_t es = sign_of(enemy);
+    const uint64_t* pieces = st.pieces;
+    const int x = to & 7, y = to >> 3;
+    const int py = side == WHITE ? y - 1 : y + 1;
+    if (static_cast<unsigned>(py) < 8u) {
+        uint64_t pawn_squares = 0;
+        if (x > 0) pawn_squares |= uint64_t{1} << (py * 8 + x - 1);
+        if (x < 7) pawn_squares |= uint64_t{1} << (py * 8 + x + 1);
+        if ((pawn_squares & pieces[es * PAWN + 6]) != 0) return false;
+    }
+    if (king_on_board(bd, enemy)) {
+        const int dx = bd.king[enemy - 1].x - x, dy = bd.king[enemy - 1].y - y;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return false;
+    }
+    const int32_t* counts = bd.piece_count[enemy - 1];
+    if (counts[KNIGHT - 2] > 0 && (geometry.knight_set[to] & pieces[es * KNIGHT + 6]) != 0)
+        return false;
+    const int32_t* sq = bd.squares;
+    const int queens = counts[QUEEN - 2] - (target == es * QUEEN);
+    const uint64_t queen_set = pieces[es * QUEEN + 6];
+    for (int orth = 1; orth >= 0; orth--) {
+        const int32_t kind = orth ? ROOK : BISHOP;
+        if (counts[kind - 2] - (target == es * kind) <= 0 && queens <= 0) continue;
+        const uint64_t sliders = pieces[es * kind + 6] | queen_set;
+        if (((orth ? geometry.orth_lines[to] : geometry.diag_lines[to]) & sliders) == 0) continue;
+        for (int d = orth ? 0 : 4, end = d + 4; d < end; d++) {
+            const uint64_t blockers = geometry.ray_set[to][d] & occupied;
+            if ((blockers & sliders) == 0) continue;
+            const int32_t code = sq[first_on_ray(blockers, d)];
+            if (code == es * kind || code == es * QUEEN) return false;
+        }
+    }
+    return true;
+}
+
 // Whether `side` is safe after the piece on `from` (its king, unless a search line has taken
 // it) steps to `to`: the board changes exactly as far as make_move would change what the
 // check test reads (squares, king fields, piece counts), and is restored after.
 bool king_safe_on(Board& bd, int side, int from, int to, uint64_t occupied) {
     int32_t* sq = bd.squares;
     const int32_t piece = sq[from], target = sq[to];
+    if (piece == KING * sign_of(side)) {
+        if (const BoardState* st = state_of(bd))
+            return kept_king_step_safe(bd, *st, side, to, target,
+                                       occupied & ~(uint64_t{1} << from));
+    }
     const KingSquare saved = bd.king[owner(piece)];
     const bool king = abs_code(piece) == KING;
     const int32_t kind = abs_code(target);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "board/bits.h"
 #include "board/board.h"
@@ -37,10 +38,15 @@ inline void track_square(int s, int32_t before, int32_t after) {
     const uint64_t bit = uint64_t{1} << s;
     st.pieces[before + 6] ^= bit;
     st.pieces[after + 6] ^= bit;
-    const PosKey add = kept_state.square_keys[s][after + 6];
-    const PosKey take = kept_state.square_keys[s][before + 6];
-    st.key.key1 += add.key1 - take.key1;
-    st.key.key2 += add.key2 - take.key2;
+    // Both keys in one 64-bit sum, one in each half: every sum is that of a board, so
+    // neither half is ever below 0 or above 2^31, and the halves come out exact.
+    static_assert(sizeof(PosKey) == 8, "the two keys fill one 64-bit word");
+    uint64_t key, add, take;
+    std::memcpy(&key, &st.key, 8);
+    std::memcpy(&add, &kept_state.square_keys[s][after + 6], 8);
+    std::memcpy(&take, &kept_state.square_keys[s][before + 6], 8);
+    key += add - take;
+    std::memcpy(&st.key, &key, 8);
 }
 
 // The side sets of a state.

@@ -211,6 +211,12 @@ void compiter(Board& bd, int a, int d) {
         if (p == 0 && search_hooks.root_move) search_hooks.root_move(m, i + 1);
         int piece = m.castle != 0 ? 0 : bd.squares[m.fy * 8 + m.fx];
         make_move(bd, m, c.side);
+        // The table's bucket is fetched while the move's other consequences are worked out.
+        PosKey keys{0, 0};
+        if (search.table_on) {
+            keys = board_keys(bd);
+            table_prefetch(keys.key1);
+        }
         after_move(m, piece, p);
         // A move that is not searched leaves no line below it.
         search.pv_length[p + 1] = p + 1;
@@ -232,11 +238,9 @@ void compiter(Board& bd, int a, int d) {
             child.alpha = i == 0 ? -c.beta : -c.alpha - 1;
             child.beta = -c.alpha;
 
-            PosKey keys{0, 0};
             int32_t key3 = 0;
             int32_t entry = -1;
             if (search.table_on) {
-                keys = board_keys(bd);
                 key3 = table_key3(child);
                 bool reversible = std::abs(piece) != PAWN && m.captured == 0 && m.castle == 0 &&
                                   same_castling(child, c);

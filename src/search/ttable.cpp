@@ -43,6 +43,10 @@ inline int32_t bucket_of(int32_t key1) {
 
 }  // namespace
 
+void table_prefetch(int32_t key1) {
+    if (trans_table.bucket_count > 0) __builtin_prefetch(&trans_table.buckets[bucket_of(key1)]);
+}
+
 int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child) {
     TransTable& t = trans_table;
     for (int32_t i = t.buckets[bucket_of(key1)]; i >= 0; i = t.pool[i].next) {

@@ -49,6 +49,9 @@ void table_release();
 // The third key part of a position: castling rights and side to move.
 int32_t table_key3(const SearchContext& ctx);
 
+// Starts loading the bucket of key1 into the cache, for a probe that follows shortly.
+void table_prefetch(int32_t key1);
+
 // Looks the position up; -1 when absent. A found entry counts as a hit and hands its reply to
 // the child record.
 int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child);

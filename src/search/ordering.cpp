@@ -16,8 +16,9 @@ inline int file_distance(int f) {
     return f <= 3 ? 3 - f : f - 4;
 }
 
+// Whether (x, y) holds `code`, for a row y on the board; x may be off it.
 inline int pawn_at(const Board& bd, int x, int y, int code) {
-    return on_board(x, y) && bd.squares[y * 8 + x] == code;
+    return static_cast<unsigned>(x) < 8 && bd.squares[y * 8 + x] == code;
 }
 
 // Whether every square strictly between (x, y) and (kx, ky), on one line, is empty once the
@@ -106,8 +107,6 @@ inline int score_one(Board& bd, Move& mv, int side, int& score) {
         captured = mv.captured;
     }
     const int victim = std::abs(captured);
-    score += et.capture_value[victim];
-    if (victim != 0) score -= et.attacker_value[t];
     if (check) {
         mv.check = 1;
         int epx = -1;
@@ -125,9 +124,11 @@ inline int score_one(Board& bd, Move& mv, int side, int& score) {
             return 1;
         }
     }
+    // The tables give nothing for an empty square or no promotion, so only a capture and a
+    // promotion add to the score.
+    if (victim != 0) score += et.capture_value[victim] - et.attacker_value[t] + 10000;
     if (mv.check) score += 1000;
-    if (victim != 0) score += 10000;
-    score += et.attacker_value[std::abs(mv.promotion)];
+    if (mv.promotion != 0) score += et.attacker_value[std::abs(mv.promotion)];
     return 0;
 }
 
@@ -183,11 +184,12 @@ int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, i
             if (m.fx != m.tx && std::abs(piece) != BISHOP) {
                 score += 8 * (file_distance(m.fx) - file_distance(m.tx));
             }
-            // Squares guarded by enemy pawns are poor destinations.
-            if (piece > 0 && m.ty >= 2) {
+            // Squares guarded by enemy pawns are poor destinations (the guards' row must be
+            // on the board).
+            if (piece > 0 && m.ty >= 2 && m.ty <= 8) {
                 score -= 4 * pawn_at(bd, m.tx - 1, m.ty - 1, -PAWN);
                 score -= 4 * pawn_at(bd, m.tx + 1, m.ty - 1, -PAWN);
-            } else if (piece < 0 && m.ty <= 5) {
+            } else if (piece < 0 && m.ty <= 5 && m.ty >= -1) {
                 score -= 4 * pawn_at(bd, m.tx - 1, m.ty + 1, PAWN);
                 score -= 4 * pawn_at(bd, m.tx + 1, m.ty + 1, PAWN);
             }

@@ -16,6 +16,40 @@ namespace {
 
 using namespace eval_bits;
 
+// The pawn term's points (centipawns) and the material totals T at which its parts change; T
+// counts both sides' material (78 at the start), so a lower T is a later stage of the game.
+constexpr int PAWN_BASE = 100;           // every pawn, before its square's weight
+constexpr int WEAK_PAWN = 8;             // not held by more than attack it, yet exposed
+constexpr int DOUBLED = 20;              // each pawn of a file holding two or more
+constexpr int DOUBLED_EARLY = 16;        // ... while most pieces are on (T > 60)
+constexpr int DOUBLED_ALONE = 4;         // ... with no own pawn beside the file either
+constexpr int NEAR_PASSER_ONE = 6;       // one neighbouring file still holds an enemy pawn
+constexpr int NEAR_PASSER_TWO = 3;       // both do
+constexpr int PASSER_HELD = 26;          // a passer defended more often than attacked
+constexpr int PASSER_EVEN = 18;          // ... as often
+constexpr int DEFENDED_FROM_BEHIND = 2;  // an own pawn diagonally behind
+constexpr int ISOLATED = 32;             // no own pawn on either neighbouring file
+constexpr int ONE_NEIGHBOUR_FILE = 12;   // own pawns on one neighbouring file, none beside
+constexpr int TWO_NEIGHBOUR_FILES = 5;   // ... on both
+constexpr int BLOCKED_BY_HEAVY = 11;     // an enemy rook or queen on the square in front
+constexpr int BLOCKED_BY_OTHER = 3;      // any other enemy piece there
+constexpr int ROOK_BEHIND = 12;          // an own rook or queen behind a passer
+constexpr int CONNECTED_DIAGONAL = 200;  // passers on the sixth and seventh, one diagonally ahead
+constexpr int CONNECTED_SEVENTH = 240;   // ... side by side on the seventh
+constexpr int CONNECTED_SIXTH = 160;     // ... side by side on the sixth
+constexpr int OUT_OF_REACH = 6;          // the enemy king cannot catch the pawn
+constexpr int OUT_OF_REACH_PASSER = 8;   // ... and it is passed
+constexpr int UNSTOPPABLE = 400;         // ... against a bare king, with no connected passer
+constexpr int KING_NEAR_LATE = 5;        // own king within two squares, T <= 19
+constexpr int KING_NEAR_ENDING = 3;      // ... T 20 to 39
+
+constexpr int T_LATE_ENDING = 19;  // the file bonus counts twice, the own king more
+constexpr int T_ENDING = 39;       // passers are looked for on every row
+constexpr int T_FILE_BONUS = 49;   // a passer adds the bonus of its file
+constexpr int T_RACE = 53;         // the kings and the race are weighed
+constexpr int T_HALF_BONUS = 60;   // above it (from it, for the advance bonus) bonuses halve
+constexpr int T_STRUCTURE = 65;    // passed and isolated pawns are weighed
+
 // What the pawn term asks about a pawn of one side, for every square at once: each set holds
 // the squares on which the statement is true.
 struct PawnSets {
@@ -114,11 +148,13 @@ inline int isolation(const PawnFiles& pf, const PawnSets& ps, int s) {
     const uint64_t me = bit(s);
     const bool left = x > 0 && (pf.some >> (x - 1) & 1) != 0;
     const bool right = x < 7 && (pf.some >> (x + 1) & 1) != 0;
-    if (left && (ps.behind_left & me) != 0) return 2;
+    if (left && (ps.behind_left & me) != 0) return DEFENDED_FROM_BEHIND;
     if (left && (ps.beside_left & me) != 0) return 0;
-    if (right && (ps.behind_right & me) != 0) return 2;
+    if (right && (ps.behind_right & me) != 0) return DEFENDED_FROM_BEHIND;
     if (right && (ps.beside_right & me) != 0) return 0;
-    return left + right == 0 ? -32 : left + right == 1 ? -12 : -5;
+    return left + right == 0   ? -ISOLATED
+           : left + right == 1 ? -ONE_NEIGHBOUR_FILE
+                               : -TWO_NEIGHBOUR_FILES;
 }
 
 // The part of the pawn term that depends on nothing but where the pawns stand, the board's
@@ -133,26 +169,26 @@ int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, b
     int v = 0;
     passed = false;
     if ((pf.doubled >> x & 1) != 0) {
-        v -= total < 61 ? 20 : 16;
+        v -= total <= T_HALF_BONUS ? DOUBLED : DOUBLED_EARLY;
         // A file off the board holds no pawns.
         const bool none_left = x == 0 || (pf.none >> (x - 1) & 1) != 0;
         const bool none_right = x == 7 || (pf.none >> (x + 1) & 1) != 0;
-        if (none_left && none_right) v -= 4;
+        if (none_left && none_right) v -= DOUBLED_ALONE;
     }
-    if (total > 65) return v;
+    if (total > T_STRUCTURE) return v;
 
     // Passed pawns; `blocked` also covers the pawns the test was not made for.
     bool blocked = true;
-    if ((r <= 4 || total <= 39) && (ps.blocked & me) == 0) {
+    if ((r <= 4 || total <= T_ENDING) && (ps.blocked & me) == 0) {
         blocked = false;
         int n = ((ps.ahead_left & me) != 0) + ((ps.ahead_right & me) != 0);
         if (n == 0) {
             passed = true;
             v += t.passed_rank_bonus[r];
-            if (total <= 49) v += t.wing_file_bonus[x] * (total <= 19 ? 2 : 1);
+            if (total <= T_FILE_BONUS) v += t.wing_file_bonus[x] * (total <= T_LATE_ENDING ? 2 : 1);
         } else {
-            int extra = n == 1 ? 6 : 3;
-            if (total > 60) extra /= 2;
+            int extra = n == 1 ? NEAR_PASSER_ONE : NEAR_PASSER_TWO;
+            if (total > T_HALF_BONUS) extra /= 2;
             v += t.passed_rank_bonus[r] + extra;
         }
     }
@@ -161,13 +197,14 @@ int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, b
 }
 
 // The bands of T within which structure_value does not change: it asks of T whether it is
-// above 19, 39, 49, 60 and 65, and nothing else.
+// above T_LATE_ENDING, T_ENDING, T_FILE_BONUS, T_HALF_BONUS and T_STRUCTURE, and nothing else.
 inline int32_t structure_band(int total) {
-    return (total > 19) + (total > 39) + (total > 49) + (total > 60) + (total > 65);
+    return (total > T_LATE_ENDING) + (total > T_ENDING) + (total > T_FILE_BONUS) +
+           (total > T_HALF_BONUS) + (total > T_STRUCTURE);
 }
 
-// The squares on which a pawn of `side` loses 8 points when the enemy attacks it at least as
-// often as its own side: its initial row, and those with an own pawn diagonally in front.
+// The squares on which a pawn of `side` loses WEAK_PAWN points when the enemy attacks it at least
+// as often as its own side: its initial row, and those with an own pawn diagonally in front.
 template <int side>
 uint64_t exposed_squares(uint64_t own_pawns) {
     return diag_front(side, own_pawns) | row_mask(side == WHITE ? 6 : 1);
@@ -177,20 +214,20 @@ uint64_t exposed_squares(uint64_t own_pawns) {
 // the rank bonus of attack_bonus when the pawn is held, 8 less on an exposed square when it
 // is not held by more; a passed pawn adds passed_support.
 inline const int32_t* attack_bonus(int total) {
-    return total < 60 ? eval_tables.passed_rank_bonus : eval_tables.passed_rank_half;
+    return total < T_HALF_BONUS ? eval_tables.passed_rank_bonus : eval_tables.passed_rank_half;
 }
 
 template <int side>
 inline int attack_value(int s, const int32_t* bonus, int a, int b, bool exposed) {
     const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
     int v = a >= b ? bonus[r] : 0;
-    if (a <= b && exposed) v -= 8;
+    if (a <= b && exposed) v -= WEAK_PAWN;
     return v;
 }
 
 inline int passed_support(int total, int a, int b) {
-    const int support = a > b ? 26 : a == b ? 18 : 0;
-    return total > 60 ? support / 2 : support;
+    const int support = a > b ? PASSER_HELD : a == b ? PASSER_EVEN : 0;
+    return total > T_HALF_BONUS ? support / 2 : support;
 }
 
 template <int side>
@@ -205,12 +242,12 @@ int pawn_value(const EvalBoard& eb, const PawnSets& ps, const PawnFiles& pf, int
     const int total = ctx.total_points;
     const int r = side == WHITE ? s >> 3 : 7 - (s >> 3);
     bool passed;
-    int v = eval_tables.pawn_square_copy[r * 8 + (s & 7)] + 100;
+    int v = eval_tables.pawn_square_copy[r * 8 + (s & 7)] + PAWN_BASE;
     v += structure_value<side>(ps, pf, s, total, passed);
     v += attack_value<side>(s, attack_bonus(total), a, b,
                             (exposed_squares<side>(side_pieces(eb, side, PAWN)) & bit(s)) != 0);
     if (passed) v += passed_support(total, a, b);
-    if (total > 53) return v;
+    if (total > T_RACE) return v;
     return pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, v, passed);
 }
 
@@ -233,9 +270,9 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
 
     int in_front = y + fwd >= 0 && y + fwd <= 7 ? own_code(side, bd.squares[(y + fwd) * 8 + x]) : 0;
     if (in_front == -ROOK || in_front == -QUEEN) {
-        v -= 11;
+        v -= BLOCKED_BY_HEAVY;
     } else if (in_front < 0) {
-        v -= 3;
+        v -= BLOCKED_BY_OTHER;
     }
 
     int connected = 0;
@@ -245,15 +282,15 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
         if (rear != 0) {
             int p =
                 own_code(side, bd.squares[side == WHITE ? first_square(rear) : last_square(rear)]);
-            if (p == ROOK || p == QUEEN) v += 12;
+            if (p == ROOK || p == QUEEN) v += ROOK_BEHIND;
         }
         if (r <= 2) {
             // Each pair counts once: on the rear pawn of a diagonal pair, on the left pawn of a
             // pair side by side.
             if ((ps.diag_front & me) != 0) {
-                connected = 200;
+                connected = CONNECTED_DIAGONAL;
             } else if ((ps.beside_right & me) != 0) {
-                connected = r == 1 ? 240 : 160;
+                connected = r == 1 ? CONNECTED_SEVENTH : CONNECTED_SIXTH;
             }
             int m = (piece_count(bd, enemy, KNIGHT) > 0) + (piece_count(bd, enemy, BISHOP) > 0) +
                     (piece_count(bd, enemy, QUEEN) > 0) +
@@ -263,23 +300,23 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
     }
 
     if (out_of_reach) {
-        v += 6;
+        v += OUT_OF_REACH;
         if (passed) {
-            v += 8;
+            v += OUT_OF_REACH_PASSER;
             bool bare = piece_count(bd, enemy, ROOK) == 0 && piece_count(bd, enemy, KNIGHT) == 0 &&
                         piece_count(bd, enemy, BISHOP) == 0 && piece_count(bd, enemy, QUEEN) == 0;
             if (bare) {
                 v += t.passed_rank_bonus[r];
-                if (connected == 0) v += 400;
+                if (connected == 0) v += UNSTOPPABLE;
             }
         }
     }
 
     if (std::max(std::abs(ok.x - x), std::abs(ok.y - y)) <= 2) {
-        if (total <= 19) {
-            v += 5;
-        } else if (total <= 39) {
-            v += 3;
+        if (total <= T_LATE_ENDING) {
+            v += KING_NEAR_LATE;
+        } else if (total <= T_ENDING) {
+            v += KING_NEAR_ENDING;
         }
     }
     return v;
@@ -361,14 +398,14 @@ int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext
         const int a = own_attacks[s], d = enemy_attacks[s];
         // The square seen from the side's own end of the board.
         const int own_square = side == WHITE ? s : s ^ 56;
-        sum += 2 * (a - d) - (a < d ? 5 : 0) + weights[own_square] + 100 +
+        sum += 2 * (a - d) - (a < d ? 5 : 0) + weights[own_square] + PAWN_BASE +
                attack_value<side>(s, bonus, a, d, (exposed >> s & 1) != 0);
     }
     for (uint64_t b = pawns & passed; b != 0; b &= b - 1) {
         const int s = first_square(b);
         sum += passed_support(total, own_attacks[s], enemy_attacks[s]);
     }
-    if (total > 53) return sum;
+    if (total > T_RACE) return sum;
     const PawnSets ps = pawn_sets(eb, side);
     for (uint64_t b = pawns; b != 0; b &= b - 1) {
         const int s = first_square(b);

@@ -83,6 +83,32 @@ constexpr EndingKind KNIGHT_KIND = {KNIGHT, {200, 240, 160}, 36};
 constexpr EndingKind BISHOP_KIND = {BISHOP, {100, 120, 80}, 32};
 constexpr EndingKind ROOK_KIND = {ROOK, {200, 240, 160}, 20};
 
+// The ending pawn terms' points (centipawns); p, the pawn's rank bonus, is added beside them.
+constexpr int ENDING_PAWN_BASE = 100;       // a pawn of the knight, bishop and rook endings
+constexpr int KP_PAWN_BASE = 84;            // a pawn of the king-and-pawn ending
+constexpr int KP_ALONE_ON_FILE = 16;        // ... the only own pawn on its file
+constexpr int KP_PASSER = 18;               // a passer of the king-and-pawn ending
+constexpr int KP_PASSER_UNTOUCHED = 18;     // ... neither attacked by a pawn nor next to the king
+constexpr int KP_KING_ESCORT = 28;          // ... with the own king one or two rows ahead of it
+constexpr int DOUBLED_ROOK_ENDING = 28;     // two or more own pawns on the file
+constexpr int DOUBLED_KNIGHT_ENDING = 20;   // an own pawn directly behind
+constexpr int DOUBLED_BISHOP_ENDING = 30;   // two or more own pawns on the file
+constexpr int PASSER_UNPRESSED = 36;        // a passer with more own than enemy men around it
+constexpr int PASSER_EVEN = 18;             // ... as many
+constexpr int NEAR_PASSER_ONE = 6;          // one neighbouring file still holds an enemy pawn ahead
+constexpr int NEAR_PASSER_TWO = 3;          // both do
+constexpr int KING_IN_FRONT = 11;           // the enemy king (or rook, in rook endings) ahead
+constexpr int KING_DIRECTLY_IN_FRONT = 22;  // ... of a king-and-pawn pawn, on the next square
+constexpr int OUT_OF_REACH = 6;             // the enemy king cannot catch the pawn
+constexpr int OUT_OF_REACH_PASSER = 14;     // ... and it is passed
+constexpr int UNSTOPPABLE = 400;            // an out-of-reach passer of a pure pawn ending
+constexpr int T_FILE_BONUS = 50;            // below it a passer adds the bonus of its file
+constexpr int T_LATE_ENDING = 20;           // below it that bonus counts twice
+
+// Z of the king-and-pawn term, passers on the sixth and seventh: [an own pawn diagonally in
+// front on the left][2 x one beside it on the right + one diagonally in front on the right].
+constexpr int CONNECTED_KP[2][4] = {{0, 200, 160, 360}, {200, 400, 360, 560}};
+
 int kp_term(const EvalBoard& eb, int side, int x, int y, int f);
 
 int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int pressure,
@@ -96,12 +122,13 @@ int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext
 
     int v;
     if (kind.piece == ROOK) {
-        v = p + t.pawn_square_copy[w.r * 8 + x] + 100;
-        if (pawns_on_file(bd, side, x) >= 2) v -= 28;
+        v = p + t.pawn_square_copy[w.r * 8 + x] + ENDING_PAWN_BASE;
+        if (pawns_on_file(bd, side, x) >= 2) v -= DOUBLED_ROOK_ENDING;
     } else {
-        v = 100 + (pressure <= 0 ? p : 0);
-        if (kind.piece == KNIGHT && piece_at(bd, x, y - w.fwd) == w.pawn) v -= 20;
-        if (kind.piece == BISHOP && pawns_on_file(bd, side, x) >= 2) v -= 30;
+        v = ENDING_PAWN_BASE + (pressure <= 0 ? p : 0);
+        if (kind.piece == KNIGHT && piece_at(bd, x, y - w.fwd) == w.pawn)
+            v -= DOUBLED_KNIGHT_ENDING;
+        if (kind.piece == BISHOP && pawns_on_file(bd, side, x) >= 2) v -= DOUBLED_BISHOP_ENDING;
     }
 
     bool passed = false;
@@ -110,19 +137,19 @@ int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext
             v += pawn_isolation(bd, side, x, y);
         } else if (w.p_count == 2) {
             passed = true;
-            v += 2 * p + (pressure < 0 ? 36 : pressure == 0 ? 18 : 0);
+            v += 2 * p + (pressure < 0 ? PASSER_UNPRESSED : pressure == 0 ? PASSER_EVEN : 0);
             if (kind.piece == ROOK) {
                 v += t.wing_file_bonus[x];
-            } else if (total < 50) {
-                v += t.wing_file_bonus[x] * (total < 20 ? 2 : 1);
+            } else if (total < T_FILE_BONUS) {
+                v += t.wing_file_bonus[x] * (total < T_LATE_ENDING ? 2 : 1);
             }
         } else {
-            v += p + (w.p_count == 1 ? 6 : 3);
+            v += p + (w.p_count == 1 ? NEAR_PASSER_ONE : NEAR_PASSER_TWO);
         }
     }
 
     int in_front = own_code(side, piece_at(bd, x, y + w.fwd));
-    if (in_front == -KING || (kind.piece == ROOK && in_front == -ROOK)) v -= 11;
+    if (in_front == -KING || (kind.piece == ROOK && in_front == -ROOK)) v -= KING_IN_FRONT;
 
     int u = 0;
     if (passed && w.r <= 2) {
@@ -137,9 +164,9 @@ int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext
 
     if (w.out_of_reach) {
         if (passed) {
-            v += p + 14 + (u == 0 ? kind.reach_extra : 0);
+            v += p + OUT_OF_REACH_PASSER + (u == 0 ? kind.reach_extra : 0);
         } else {
-            v += 6;
+            v += OUT_OF_REACH;
         }
     }
     return v + king_distances(bd, side, x, y);
@@ -147,8 +174,7 @@ int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext
 
 // Z of the king-and-pawn term: pairs of passers on the sixth and seventh rank.
 int connected_kp(bool left_front, bool right_beside, bool right_front) {
-    if (left_front) return right_beside ? (right_front ? 560 : 360) : (right_front ? 400 : 200);
-    return right_beside ? (right_front ? 360 : 160) : (right_front ? 200 : 0);
+    return CONNECTED_KP[left_front][2 * right_beside + right_front];
 }
 
 // The king-and-pawn term (tact_pawn_kp) on a view of the board.
@@ -157,23 +183,25 @@ int kp_term(const EvalBoard& eb, int side, int x, int y, int f) {
     const EvalTables& t = eval_tables;
     const PawnView w = view_pawn(eb, side, x, y);
     const int p = t.passed_rank_bonus[w.r];
-    int v = p + 84 + (pawns_on_file(bd, side, x) == 1 ? 16 : 0);
+    int v = p + KP_PAWN_BASE + (pawns_on_file(bd, side, x) == 1 ? KP_ALONE_ON_FILE : 0);
 
     bool passed = false;
     if (w.r <= 4 && !w.blocked) {
         if (w.p_count == 2) {
             passed = true;
-            v += 2 * p + t.wing_file_bonus_kp[x] + 18 + (f == 0 ? 18 : 0);
+            v += 2 * p + t.wing_file_bonus_kp[x] + KP_PASSER + (f == 0 ? KP_PASSER_UNTOUCHED : 0);
             const KingSquare& ok = bd.king[side - 1];
-            if (std::abs(ok.x - x) <= 1 && (ok.y == y + w.fwd || ok.y == y + 2 * w.fwd)) v += 28;
+            if (std::abs(ok.x - x) <= 1 && (ok.y == y + w.fwd || ok.y == y + 2 * w.fwd))
+                v += KP_KING_ESCORT;
         } else {
-            v += w.p_count == 1 ? p + 6 : 3;
+            v += w.p_count == 1 ? p + NEAR_PASSER_ONE : NEAR_PASSER_TWO;
         }
     }
     if (w.r == 4 && w.blocked) v += pawn_isolation(bd, side, x, y);
 
     const KingSquare& ek = bd.king[w.enemy - 1];
-    if (ek.x == x && (side == WHITE ? ek.y < y : ek.y > y)) v -= ek.y == y + w.fwd ? 22 : 11;
+    if (ek.x == x && (side == WHITE ? ek.y < y : ek.y > y))
+        v -= ek.y == y + w.fwd ? KING_DIRECTLY_IN_FRONT : KING_IN_FRONT;
 
     int z = 0;
     if (passed && w.r <= 2) {
@@ -184,8 +212,8 @@ int kp_term(const EvalBoard& eb, int side, int x, int y, int f) {
     }
 
     if (w.out_of_reach) {
-        v += t.wing_file_bonus_kp[x] + 6;
-        if (passed) v += p + (z == 0 ? 400 : 0);
+        v += t.wing_file_bonus_kp[x] + OUT_OF_REACH;
+        if (passed) v += p + (z == 0 ? UNSTOPPABLE : 0);
     }
     return v + king_distances(bd, side, x, y);
 }

@@ -2,10 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "board/display.h"
 #include "eval/attack_sets.h"
 #include "eval/endings.h"
@@ -174,26 +170,6 @@ constexpr int CENTRE_PAWN_PHASE = 45;
 constexpr int CENTRE_PAWN = 3;
 constexpr int NO_CENTRE_PAWN = 6;
 
-// Zeroes the attack counts by explicit stores: a memset of so few bytes becomes a string
-// instruction, slow to start.
-void clear_counts(uint8_t (&counts)[2][64]) {
-#if defined(__SSE2__)
-    // Written out, not as a loop, which the compiler would turn back into the memset.
-    __m128i* q = reinterpret_cast<__m128i*>(&counts[0][0]);
-    const __m128i zero = _mm_setzero_si128();
-    _mm_store_si128(q + 0, zero);
-    _mm_store_si128(q + 1, zero);
-    _mm_store_si128(q + 2, zero);
-    _mm_store_si128(q + 3, zero);
-    _mm_store_si128(q + 4, zero);
-    _mm_store_si128(q + 5, zero);
-    _mm_store_si128(q + 6, zero);
-    _mm_store_si128(q + 7, zero);
-#else
-    std::memset(counts, 0, sizeof counts);
-#endif
-}
-
 }  // namespace
 
 void init_centre_sums() {
@@ -262,7 +238,7 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     const PawnEntry& pawns = pawn_entry(v, total);
     int score = 0;
     alignas(16) uint8_t attacks[2][64];
-    clear_counts(attacks);
+    std::memset(attacks, 0, sizeof attacks);
     uint64_t attacked[2] = {0, 0};
     const uint64_t occupied = v.occupied;
     const int32_t* centre_of = t.centre_table;

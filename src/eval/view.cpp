@@ -71,28 +71,6 @@ void build(const Board& bd, EvalBoard& v) {
 
 #endif
 
-// The 13 sets of the kept state, copied by explicit moves: the compiler would otherwise copy
-// them with a string instruction, slow to start for so few bytes and one whose stores the
-// evaluation's first reads of the view cannot take from the store buffer, so they wait.
-void copy_sets(const uint64_t* from, uint64_t* to) {
-#if defined(__SSE2__)
-    // Written out, not as a loop, which the compiler would turn back into the string copy.
-    auto pair = [&](int i) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    };
-    pair(0);
-    pair(2);
-    pair(4);
-    pair(6);
-    pair(8);
-    pair(10);
-    to[12] = from[12];
-#else
-    for (int i = 0; i < 13; i++) to[i] = from[i];
-#endif
-}
-
 }  // namespace
 
 EvalBoard make_eval_board(const Board& bd) {
@@ -101,7 +79,7 @@ EvalBoard make_eval_board(const Board& bd) {
     // The search's board keeps its sets (and holds no code outside -6..6).
     if (const BoardState* st = state_of(bd)) {
         v.bd = &bd;
-        copy_sets(st->pieces, v.sets);
+        for (int i = 0; i < 13; i++) v.sets[i] = st->pieces[i];
         v.sets[13] = 0;
         v.occupied = ~st->pieces[6];
     } else {

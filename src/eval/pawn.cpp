@@ -339,7 +339,7 @@ int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx,
 
 namespace {
 
-constexpr int PAWN_CACHE_BITS = 11;
+constexpr int PAWN_CACHE_BITS = 13;
 
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 

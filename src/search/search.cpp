@@ -123,6 +123,25 @@ int keep_root_only(int n) {
     std::exit(0);
 }
 
+// Quiescence never meets a pawn reaching its last row without promoting, nor a capture of a
+// king: each is reported, and a captured king stops the program.
+void check_quiesce_move(const Board& bd, const Move& m, int piece) {
+    if (piece == -PAWN && m.ty == 7 && m.promotion == 0) {
+        con_printf("!B!");
+        printmove(&m);
+    }
+    if (piece == PAWN && m.ty == 0 && m.promotion == 0) {
+        con_printf("!W!");
+        printmove(&m);
+    }
+    if (std::abs(bd.squares[m.ty * 8 + m.tx]) == KING) {
+        con_printf("Oh Dear! (P=%d)", piece);
+        printmove(&m);
+        print_board(bd);
+        consistency_stop();
+    }
+}
+
 }  // namespace
 
 void init_search() {
@@ -428,20 +447,7 @@ int quiesce(Board& bd, int q, int a) {
         Move& m = list.moves[i];
         if (m.fx == -1) continue;
         int piece = bd.squares[m.fy * 8 + m.fx];
-        if (piece == -PAWN && m.ty == 7 && m.promotion == 0) {
-            con_printf("!B!");
-            printmove(&m);
-        }
-        if (piece == PAWN && m.ty == 0 && m.promotion == 0) {
-            con_printf("!W!");
-            printmove(&m);
-        }
-        if (std::abs(bd.squares[m.ty * 8 + m.tx]) == KING) {
-            con_printf("Oh Dear! (P=%d)", piece);
-            printmove(&m);
-            print_board(bd);
-            consistency_stop();
-        }
+        check_quiesce_move(bd, m, piece);
 
         make_move(bd, m, c.side);
         after_move(m, piece, p);

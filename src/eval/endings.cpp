@@ -134,7 +134,7 @@ int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext
     bool passed = false;
     if (w.r <= 4) {
         if (w.blocked) {
-            v += pawn_isolation(bd, side, x, y);
+            v += pawn_isolation(eb, side, x, y);
         } else if (w.p_count == 2) {
             passed = true;
             v += 2 * p + (pressure < 0 ? PASSER_UNPRESSED : pressure == 0 ? PASSER_EVEN : 0);
@@ -197,7 +197,7 @@ int kp_term(const EvalBoard& eb, int side, int x, int y, int f) {
             v += w.p_count == 1 ? p + NEAR_PASSER_ONE : NEAR_PASSER_TWO;
         }
     }
-    if (w.r == 4 && w.blocked) v += pawn_isolation(bd, side, x, y);
+    if (w.r == 4 && w.blocked) v += pawn_isolation(eb, side, x, y);
 
     const KingSquare& ek = bd.king[w.enemy - 1];
     if (ek.x == x && (side == WHITE ? ek.y < y : ek.y > y))

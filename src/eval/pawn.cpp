@@ -324,8 +324,12 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
 
 }  // namespace
 
+int pawn_isolation(const EvalBoard& eb, int side, int x, int y) {
+    return isolation(pawn_files(*eb.bd, side), pawn_sets(eb, side), y * 8 + x);
+}
+
 int pawn_isolation(const Board& bd, int side, int x, int y) {
-    return isolation(pawn_files(bd, side), pawn_sets(make_eval_board(bd), side), y * 8 + x);
+    return pawn_isolation(make_eval_board(bd), side, x, y);
 }
 
 int tact_pawn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int defenders,

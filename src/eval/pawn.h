@@ -45,3 +45,5 @@ void clear_pawn_cache();
 // from behind on the left file (checked first) or on the right, 0 when one stands beside it,
 // else -32, -12 or -5 by how many neighbouring files hold own pawns.
 int pawn_isolation(const Board& bd, int side, int x, int y);
+// The same on a view already made of the board.
+int pawn_isolation(const EvalBoard& eb, int side, int x, int y);

@@ -4,7 +4,7 @@
 
 #include "io/console.h"
 
-KeptState kept_state = {nullptr, {}, {}};
+KeptState kept_state = {nullptr, 0, {}, {}};
 
 BoardState compute_board_state(const Board& bd) {
     BoardState st = {};
@@ -40,6 +40,7 @@ namespace {
 // cannot follow.
 void keep(const Board* bd) {
     kept_state.board = nullptr;
+    kept_state.generation++;
     if (bd == nullptr) return;
     kept_state.state = compute_board_state(*bd);
     for (int s = 0; s < 64; s++) {

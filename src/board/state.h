@@ -20,6 +20,9 @@ struct BoardState {
 // The kept board and its state. Written only by this module and by make_move/unmake_move.
 struct KeptState {
     const Board* board;  // null when no board is kept
+    // Changes each time a board starts or stops being kept, so that what was worked out for
+    // one kept board is never taken for another's.
+    uint32_t generation;
     BoardState state;
     // The key tables' values as the kept key adds them: an empty square adds nothing.
     PosKey square_keys[64][13];  // [square][code + 6]

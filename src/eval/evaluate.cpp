@@ -6,6 +6,7 @@
 #include "eval/attack_sets.h"
 #include "eval/endings.h"
 #include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/pawn.h"
 #include "eval/pieces.h"
 #include "eval/view.h"
@@ -213,7 +214,9 @@ void count_attacks(const Board& bd) {
     }
 }
 
-int defsc(int side, const Board& bd, const SearchContext& ctx) {
+namespace {
+
+int evaluate_position(int side, const Board& bd, const SearchContext& ctx) {
     const EvalTables& t = eval_tables;
     const int total = ctx.total_points;
     if (total == 0) return 0;
@@ -364,4 +367,28 @@ int defsc(int side, const Board& bd, const SearchContext& ctx) {
     if (ctx.white_points == 0 && can_mate_bare_king(bd, BLACK)) score -= WINNING_MATERIAL;
 
     return side == WHITE ? score : -score;
+}
+
+}  // namespace
+
+int defsc(int side, const Board& bd, const SearchContext& ctx) {
+    const BoardState* st = state_of(bd);
+    EvalCacheKey key;
+    if (st == nullptr || !eval_cache_key(*st, bd, ctx, side, key))
+        return evaluate_position(side, bd, ctx);
+    EvalCacheEntry& e = eval_cache_slot(*st);
+    if (e.hash == key.hash && e.rest == key.rest) {
+#ifndef NDEBUG
+        if (evaluate_position(side, bd, ctx) != e.score) {
+            con_printf("Kept score differs from the evaluation\n");
+            print_board(bd);
+            con_flush();
+            std::abort();
+        }
+#endif
+        return e.score;
+    }
+    const int score = evaluate_position(side, bd, ctx);
+    e = {key.hash, key.rest, score};
+    return score;
 }

@@ -12,6 +12,7 @@
 #include "board/rules.h"
 #include "board/state.h"
 #include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "io/console.h"
 #include "search/movegen.h"
 #include "search/ordering.h"
@@ -236,6 +237,7 @@ void compiter(Board& bd, int a, int d) {
             keys = board_keys(bd);
             table_prefetch(keys.key1);
         }
+        eval_cache_prefetch(bd);
         after_move(m, piece, p);
         // A move that is not searched leaves no line below it.
         search.pv_length[p + 1] = p + 1;
@@ -450,6 +452,7 @@ int quiesce(Board& bd, int q, int a) {
         check_quiesce_move(bd, m, piece);
 
         make_move(bd, m, c.side);
+        eval_cache_prefetch(bd);
         after_move(m, piece, p);
         search.pv_length[p + 1] = p + 1;
         if (gives_check(bd, m, child.side)) {

@@ -1,0 +1,3 @@
+#include "eval/eval_cache.h"
+
+EvalCache eval_cache;

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "board/geometry.h"
 #include "board/movelist.h"
 #include "board/rules.h"
+#include "board/state.h"
 #include "eval/eval.h"
 #include "search/movegen.h"
 #include "search/search.h"
@@ -90,6 +92,87 @@ bool arrival(const Board& bd, const Move& mv, int side, int32_t& captured, bool&
     return true;
 }
 
+// The squares from which a pawn of each side attacks each square: [side - 1][square]. A white
+// pawn takes towards row 0, so its attackers stand one row nearer row 7.
+struct PawnAttackers {
+    uint64_t from[2][64];
+};
+
+constexpr PawnAttackers make_pawn_attackers() {
+    PawnAttackers t{};
+    for (int s = 0; s < 64; s++) {
+        const int x = s % 8, y = s / 8;
+        for (int dx = -1; dx <= 1; dx += 2) {
+            if (x + dx < 0 || x + dx > 7) continue;
+            if (y + 1 < 8) t.from[WHITE - 1][s] |= uint64_t{1} << ((y + 1) * 8 + x + dx);
+            if (y - 1 >= 0) t.from[BLACK - 1][s] |= uint64_t{1} << ((y - 1) * 8 + x + dx);
+        }
+    }
+    return t;
+}
+
+constexpr PawnAttackers pawn_attackers = make_pawn_attackers();
+
+// Whether the first occupied square of some line from `s` (orthogonal ones when `orth`) is in
+// `sliders`.
+inline bool line_attack(int s, uint64_t occupied, uint64_t sliders, bool orth) {
+    if (((orth ? geometry.orth_lines[s] : geometry.diag_lines[s]) & sliders) == 0) return false;
+    for (int d = orth ? 0 : 4, end = d + 4; d < end; d++) {
+        const uint64_t blockers = geometry.ray_set[s][d] & occupied;
+        if ((blockers & sliders) != 0 && has_square(sliders, first_on_ray(blockers, d)))
+            return true;
+    }
+    return false;
+}
+
+// Whether the king checked by `mv` of `side` (not yet made; `p` the code it puts on its target)
+// could step out of check once it is made: the first thing no_legal_move looks for, and mostly
+// found, worked out from the kept sets of the board as it stands. False when no step is safe,
+// and for a board this does not follow (the move is then made and the whole test run).
+bool king_steps_out(const Board& bd, const BoardState& st, const Move& mv, int side, int32_t p) {
+    const int enemy = 3 - side;
+    const int32_t s = side == WHITE ? 1 : -1;
+    const KingSquare& k = bd.king[enemy - 1];
+    if (!on_board(k.x, k.y)) return false;
+    const int ks = k.y * 8 + k.x;
+    if (bd.squares[ks] != -KING * s) return false;
+    const uint64_t* pieces = st.pieces;
+    const int from = mv.fy * 8 + mv.fx;
+    const int to = mv.ty * 8 + mv.tx;
+    const uint64_t from_bit = uint64_t{1} << from;
+    const uint64_t to_bit = uint64_t{1} << to;
+    const uint64_t taken_bit = mv.ep != 0 ? uint64_t{1} << (mv.fy * 8 + mv.tx) : 0;
+    const int32_t moved = bd.squares[from];
+    // The mover's pieces after the move, by kind.
+    uint64_t mine[7];
+    for (int kind = PAWN; kind <= KING; kind++) mine[kind] = pieces[s * kind + 6];
+    mine[std::abs(moved)] &= ~from_bit;
+    mine[std::abs(p)] |= to_bit;
+    uint64_t mover = 0;
+    for (int kind = PAWN; kind <= KING; kind++) mover |= mine[kind];
+    const uint64_t occupied = (~pieces[6] & ~from_bit & ~taken_bit) | to_bit;
+    const uint64_t own = occupied & ~mover;  // the checked side's pieces
+    uint64_t near = 0;                       // the squares next to the mover's king, and its own
+    if (std::abs(moved) == KING) {
+        near = geometry.king_set[to] | to_bit;
+    } else if (on_board(bd.king[side - 1].x, bd.king[side - 1].y)) {
+        const int m = bd.king[side - 1].y * 8 + bd.king[side - 1].x;
+        near = geometry.king_set[m] | uint64_t{1} << m;
+    }
+    const uint64_t without_king = occupied & ~(uint64_t{1} << ks);
+    for (uint64_t steps = geometry.king_set[ks] & ~own; steps != 0; steps &= steps - 1) {
+        // A piece the step takes attacks nothing from its own square, so the sets may keep it.
+        const int t = __builtin_ctzll(steps);
+        if (has_square(near, t)) continue;
+        if ((pawn_attackers.from[side - 1][t] & mine[PAWN]) != 0) continue;
+        if ((geometry.knight_set[t] & mine[KNIGHT]) != 0) continue;
+        if (line_attack(t, without_king, mine[ROOK] | mine[QUEEN], true)) continue;
+        if (line_attack(t, without_king, mine[BISHOP] | mine[QUEEN], false)) continue;
+        return true;
+    }
+    return false;
+}
+
 // The ordering score of one move (capture, check, mate, promotion) added to `score`; 1 when the
 // move mates, with its mark and score set. The move's capture and check are recorded in it.
 inline int score_one(Board& bd, Move& mv, int side, int& score) {
@@ -115,9 +198,18 @@ inline int score_one(Board& bd, Move& mv, int side, int& score) {
             epx = mv.fx;
             epy = (mv.fy + mv.ty) / 2;
         }
-        make_move(bd, mv, side);
-        int mates = no_legal_move(3 - side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
-        unmake_move(bd, mv, side);
+        const BoardState* st = state_of(bd);
+        const int32_t piece = bd.squares[mv.fy * 8 + mv.fx];
+        const int32_t p = mv.promotion != 0 && t == PAWN ? mv.promotion : piece;
+        int mates = 0;
+        const int32_t sign = side == WHITE ? 1 : -1;
+        if (st == nullptr || (side != WHITE && side != BLACK) || mv.castle != 0 ||
+            piece * sign <= 0 || p * sign <= 0 || !trackable_code(p) ||
+            !king_steps_out(bd, *st, mv, side, p)) {
+            make_move(bd, mv, side);
+            mates = no_legal_move(3 - side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
+            unmake_move(bd, mv, side);
+        }
         if (mates) {
             mv.mate_mark = 1;
             mv.score = MATE_IN_ONE;

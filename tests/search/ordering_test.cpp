@@ -1,8 +1,11 @@
 // Move ordering, the transposition table and the clock arithmetic.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "board/movelist.h"
+#include "board/state.h"
 #include "search/movegen.h"
 #include "search/ordering.h"
 #include "search/timing.h"
@@ -204,10 +207,11 @@ TEST(Ordering, PreviousLineTableMoveKillersAndMates) {
     EXPECT_EQ(move_list[0].moves[first + 1].score, -77);
 }
 
-// score_move finds captures and direct checks without making the move: it must agree with
-// the move made and attacks_king, for every move of positions rich in promotions that uncover
-// their own from-square, en-passant captures, castling and pins, along random lines.
-TEST(Ordering, ChecksAndCapturesAgreeWithTheMadeMove) {
+// score_move finds captures, direct checks and mates without making the move when it can: it
+// must agree with the move made, attacks_king and no_legal_move, for every move of positions
+// rich in promotions that uncover their own from-square, en-passant captures, castling, pins
+// and mating nets, along random lines, with the board kept (the kept sets read) and not.
+TEST(Ordering, ChecksCapturesAndMatesAgreeWithTheMadeMove) {
     const char* fens[] = {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
@@ -217,42 +221,68 @@ TEST(Ordering, ChecksAndCapturesAgreeWithTheMadeMove) {
         "8/6P1/8/8/6k1/8/8/K7 w - - 0 1",           // and so does g8
         "8/8/8/2k5/3pP3/8/8/4K2R b K e3 0 1",       // en passant beside the king
         "1r2k3/P1P5/8/8/8/8/5p1p/4K1R1 w - - 0 1",  // promotions for both sides
-    };
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
+        "6rk/6pp/8/6N1/8/8/5PPP/2Q3K1 w - - 0 1",   // smothered and back-row nets
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "k7/8/1K6/8/8/8/3Q4/7R w - - 0 1",  // the lone king against two pieces
+        "2kr3r/ppp2ppp/2n5/2b1q3/4P1n1/2NB4/PPPB1PPP/R2QR1K1 b - - 0 1",
+        "4k3/4P3/3PKP2/8/8/8/8/7q b - - 0 1",  // the king takes its checker or not
     };
     int compared = 0;
-    for (const char* fen : fens) {
-        Root r = root(fen);
-        SearchContext& c = search.ctx[0];
-        Move line[24];
-        int side = c.side;
-        const Move* last = nullptr;
-        for (int step = 0; step < 24; step++) {
-            int n = gen_moves(r.bd, side, 0, 0, last, 1, 0);
-            if (n == 0) break;
-            c.side = side;
-            for (int i = 0; i < n; i++) {
-                Move scored = move_list[0].moves[i];
-                scored.score = scored.check = scored.captured = scored.mate_mark = 0;
-                Move made = scored;
-                score_move(r.bd, scored, c);
-                make_move(r.bd, made, side);
-                int check = made.castle == 0 && attacks_king(r.bd, made.tx, made.ty);
-                unmake_move(r.bd, made, side);
-                EXPECT_EQ(scored.captured, made.captured) << fen << " " << coord(made);
-                EXPECT_EQ(scored.check, check) << fen << " " << coord(made);
-                compared++;
+    int checks = 0;
+    int mates = 0;
+    for (int kept_board = 0; kept_board <= 1; kept_board++) {
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (const char* fen : fens) {
+            for (int line_number = 0; line_number < 3; line_number++) {
+                Root r = root(fen);
+                std::unique_ptr<KeptBoard> kept;
+                if (kept_board) kept = std::make_unique<KeptBoard>(r.bd);
+                SearchContext& c = search.ctx[0];
+                Move line[24];
+                int side = c.side;
+                const Move* last = nullptr;
+                for (int step = 0; step < 24; step++) {
+                    int n = gen_moves(r.bd, side, 0, 0, last, 1, 0);
+                    if (n == 0) break;
+                    c.side = side;
+                    for (int i = 0; i < n; i++) {
+                        Move scored = move_list[0].moves[i];
+                        scored.score = scored.check = scored.captured = scored.mate_mark = 0;
+                        Move made = scored;
+                        score_move(r.bd, scored, c);
+                        const int32_t piece = r.bd.squares[made.fy * 8 + made.fx];
+                        make_move(r.bd, made, side);
+                        int check = made.castle == 0 && attacks_king(r.bd, made.tx, made.ty);
+                        int mate = 0;
+                        if (check) {
+                            const bool two =
+                                std::abs(piece) == PAWN && std::abs(made.fy - made.ty) == 2;
+                            mate = no_legal_move(3 - side, r.bd, -1, two ? made.fx : -1,
+                                                 two ? (made.fy + made.ty) / 2 : -1);
+                        }
+                        unmake_move(r.bd, made, side);
+                        EXPECT_EQ(scored.captured, made.captured) << fen << " " << coord(made);
+                        EXPECT_EQ(scored.check, check) << fen << " " << coord(made);
+                        EXPECT_EQ(scored.mate_mark, mate) << fen << " " << coord(made);
+                        compared++;
+                        checks += check;
+                        mates += mate;
+                    }
+                    line[step] = move_list[0].moves[next(static_cast<uint32_t>(n))];
+                    make_move(r.bd, line[step], side);
+                    last = &line[step];
+                    side = 3 - side;
+                }
             }
-            line[step] = move_list[0].moves[next(static_cast<uint32_t>(n))];
-            make_move(r.bd, line[step], side);
-            last = &line[step];
-            side = 3 - side;
         }
     }
-    EXPECT_GT(compared, 1000);
+    EXPECT_GT(compared, 5000);
+    EXPECT_GT(checks, 300);
+    EXPECT_GT(mates, 10);
 }
 
 TEST(Table, CountsFollowTheBudget) {

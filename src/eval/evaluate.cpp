@@ -18,35 +18,38 @@ namespace {
 
 using namespace eval_bits;
 
-// The sums of the centre table over the squares a knight or king attacks, and along each ray
-// from every square, so that the sum over an attack set is found without a walk over its
-// squares. The pawns' sums are kept with their structure (pawn.h).
+// The sums of the centre table over the squares a knight or king attacks, and over those a
+// slider reaches along each line for each inner occupancy of the line (line_index), so that the
+// sum over an attack set is found without a walk over its squares. A line's sum fits a byte for
+// the board's centre table (-2..4 a square). The pawns' sums are kept with their structure
+// (pawn.h).
 struct CentreSums {
     int32_t knight[64];
     int32_t king[64];
-    int32_t ray[8][64];  // the whole ray from the square, in each direction
+    int8_t line[4][64][64];  // [SliderLine][square][inner occupancy]
 };
 
 CentreSums centre_sums;
 
-// The attacks of one slider along the directions first..last, as the set of squares and the
-// centre sum over all of them (the first occupied square of each ray included).
+// The attacks of one slider along two lines, as the set of squares and the centre sum over all
+// of them (the first occupied square of each way included).
 struct SliderAttacks {
     uint64_t set;
     int32_t centre;
 };
 
-template <int first, int last>
+template <int first, int second>
 inline SliderAttacks slider_attacks(int s, uint64_t occupied) {
-    SliderAttacks a{0, 0};
-    for (int dir = first; dir <= last; dir += 2) {
-        const uint64_t ray = STEP_TABLES.ray[dir][s];
-        const int b = dir < 4 ? first_square((ray & occupied) | bit(63))
-                              : last_square((ray & occupied) | bit(0));
-        a.set |= ray ^ STEP_TABLES.ray[dir][b];
-        a.centre += centre_sums.ray[dir][s] - centre_sums.ray[dir][b];
-    }
-    return a;
+    const int i = line_index<first>(s, occupied), j = line_index<second>(s, occupied);
+    return {line_attacks<first>(s, i) | line_attacks<second>(s, j),
+            centre_sums.line[first][s][i] + centre_sums.line[second][s][j]};
+}
+
+template <int line>
+void fill_line_sums(int s) {
+    for (int i = 0; i < 64; i++)
+        centre_sums.line[line][s][i] =
+            static_cast<int8_t>(sum_over(eval_tables.centre_table, line_attacks<line>(s, i)));
 }
 
 // Calls f(set, centre) with the attack set of every piece of `side` and the centre sum over
@@ -67,17 +70,18 @@ void for_each_attack_set(const EvalBoard& v, int side, int pawn_centre, F&& f) {
         f(STEP_TABLES.king[s], centre_sums.king[s]);
     }
     for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1) {
-        const SliderAttacks a = slider_attacks<1, 7>(first_square(b), occ);
+        const SliderAttacks a =
+            slider_attacks<DIAGONAL_LINE, ANTI_DIAGONAL_LINE>(first_square(b), occ);
         f(a.set, a.centre);
     }
     for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1) {
-        const SliderAttacks a = slider_attacks<0, 6>(first_square(b), occ);
+        const SliderAttacks a = slider_attacks<RANK_LINE, FILE_LINE>(first_square(b), occ);
         f(a.set, a.centre);
     }
     for (uint64_t b = side_pieces(v, side, QUEEN); b != 0; b &= b - 1) {
         const int s = first_square(b);
-        const SliderAttacks r = slider_attacks<0, 6>(s, occ);
-        const SliderAttacks d = slider_attacks<1, 7>(s, occ);
+        const SliderAttacks r = slider_attacks<RANK_LINE, FILE_LINE>(s, occ);
+        const SliderAttacks d = slider_attacks<DIAGONAL_LINE, ANTI_DIAGONAL_LINE>(s, occ);
         f(r.set | d.set, r.centre + d.centre);
     }
 }
@@ -178,8 +182,10 @@ void init_centre_sums() {
     for (int s = 0; s < 64; s++) {
         c.knight[s] = sum_over(eval_tables.centre_table, STEP_TABLES.knight[s]);
         c.king[s] = sum_over(eval_tables.centre_table, STEP_TABLES.king[s]);
-        for (int d = 0; d < 8; d++)
-            c.ray[d][s] = sum_over(eval_tables.centre_table, STEP_TABLES.ray[d][s]);
+        fill_line_sums<RANK_LINE>(s);
+        fill_line_sums<FILE_LINE>(s);
+        fill_line_sums<DIAGONAL_LINE>(s);
+        fill_line_sums<ANTI_DIAGONAL_LINE>(s);
     }
 }
 

@@ -73,18 +73,24 @@ PawnThreats pawn_threats(const EvalBoard& eb, int side) {
     const uint64_t enemy_pawns = side_pieces(eb, 3 - side, PAWN);
     PawnThreats pt;
     if (side == WHITE) {
-        // The enemy pawns come down the board (towards higher squares) onto row y - 1.
+        // The enemy pawns come down the board (towards higher squares) onto row y - 1: the empty
+        // squares one step and two steps in front of them, then moved onto the squares they
+        // attack from there.
+        const uint64_t one = empty & (enemy_pawns << 8);
+        const uint64_t two = empty & (one << 8);
         const uint64_t rows = rows_below(2);
-        pt.seven[0] = (empty << 9) & (enemy_pawns << 17) & ~FILE_A & rows;
-        pt.seven[1] = (empty << 7) & (enemy_pawns << 15) & ~FILE_H & rows;
-        pt.four[0] = (empty << 9) & (empty << 17) & (enemy_pawns << 25) & ~FILE_A & row_mask(4);
-        pt.four[1] = (empty << 7) & (empty << 15) & (enemy_pawns << 23) & ~FILE_H & row_mask(4);
+        pt.seven[0] = (one << 9) & ~FILE_A & rows;
+        pt.seven[1] = (one << 7) & ~FILE_H & rows;
+        pt.four[0] = (two << 9) & ~FILE_A & row_mask(4);
+        pt.four[1] = (two << 7) & ~FILE_H & row_mask(4);
     } else {
+        const uint64_t one = empty & (enemy_pawns >> 8);
+        const uint64_t two = empty & (one >> 8);
         const uint64_t rows = rows_above(5);
-        pt.seven[0] = (empty >> 7) & (enemy_pawns >> 15) & ~FILE_A & rows;
-        pt.seven[1] = (empty >> 9) & (enemy_pawns >> 17) & ~FILE_H & rows;
-        pt.four[0] = (empty >> 7) & (empty >> 15) & (enemy_pawns >> 23) & ~FILE_A & row_mask(3);
-        pt.four[1] = (empty >> 9) & (empty >> 17) & (enemy_pawns >> 25) & ~FILE_H & row_mask(3);
+        pt.seven[0] = (one >> 7) & ~FILE_A & rows;
+        pt.seven[1] = (one >> 9) & ~FILE_H & rows;
+        pt.four[0] = (two >> 7) & ~FILE_A & row_mask(3);
+        pt.four[1] = (two >> 9) & ~FILE_H & row_mask(3);
     }
     pt.any = pt.seven[0] | pt.seven[1] | pt.four[0] | pt.four[1];
     return pt;
@@ -209,6 +215,43 @@ int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int 
     return v;
 }
 
+namespace {
+
+// Around each square: the squares within two files and two rows (the square itself left out);
+// those of them whose own pawns shelter a king there (the rows between it and the middle of the
+// board, and its own row while it stands in the middle rows); for each side, the three squares
+// of the row in front of a king that has left its three home rows (none on those rows); and,
+// on the two edge rows, the three squares of the next row that shut the king in.
+struct KingZones {
+    uint64_t zone[64];
+    uint64_t shelter[64];
+    uint64_t shield[2][64];
+    uint64_t next_row[64];
+};
+
+constexpr KingZones make_king_zones() {
+    KingZones t{};
+    for (int s = 0; s < 64; s++) {
+        const int x = s % 8, y = s / 8;
+        for (int zy = y - 2; zy <= y + 2; zy++)
+            for (int zx = x - 2; zx <= x + 2; zx++)
+                if (zx >= 0 && zx <= 7 && zy >= 0 && zy <= 7 && zy * 8 + zx != s)
+                    t.zone[s] |= uint64_t{1} << (zy * 8 + zx);
+        const uint64_t shelter_rows =
+            (y <= 3 ? rows_below(y) : rows_above(y)) | (y >= 2 && y <= 5 ? row_mask(y) : 0);
+        t.shelter[s] = t.zone[s] & shelter_rows;
+        const uint64_t files = file_mask(x) | neighbour_files(x);
+        if (y >= 3) t.shield[WHITE - 1][s] = row_mask(y - 1) & files;
+        if (y <= 4) t.shield[BLACK - 1][s] = row_mask(y + 1) & files;
+        if (y == 0 || y == 7) t.next_row[s] = row_mask(y == 0 ? 1 : 6) & files;
+    }
+    return t;
+}
+
+constexpr KingZones KING_ZONES = make_king_zones();
+
+}  // namespace
+
 int king_term(const Board& bd, int side, int x, int y, const SearchContext& ctx) {
     return king_term(make_eval_board(bd), side, x, y, ctx);
 }
@@ -238,35 +281,14 @@ int king_term(const EvalBoard& eb, int side, int x, int y, const SearchContext& 
         if (mine <= theirs && enemy_heavy) v += c;
     }
     if (t <= 43 && theirs <= 4) v += 18 - 3 * (std::abs(x - ek.x) + std::abs(y - ek.y));
-    if (t <= 49 && (y == 0 || y == 7)) {
+    if (t <= 49) {
         // Every square of the next row on files x - 1 .. x + 1 occupied.
-        const uint64_t next = row_mask(y == 0 ? 1 : 6) & (file_mask(x) | neighbour_files(x));
-        if ((eb.occupied & next) == next) v -= KING_SHUT_IN;
+        const uint64_t next = KING_ZONES.next_row[y * 8 + x];
+        if (next != 0 && (eb.occupied & next) == next) v -= KING_SHUT_IN;
     }
     if (enemy_heavy || piece_count(bd, enemy, BISHOP) > 0) v += king_safety(eb, x, y, side);
     return v;
 }
-
-namespace {
-
-// The squares within two files and two rows of each square, the square itself left out.
-struct KingZones {
-    uint64_t zone[64];
-};
-
-constexpr KingZones make_king_zones() {
-    KingZones t{};
-    for (int s = 0; s < 64; s++)
-        for (int zy = s / 8 - 2; zy <= s / 8 + 2; zy++)
-            for (int zx = s % 8 - 2; zx <= s % 8 + 2; zx++)
-                if (zx >= 0 && zx <= 7 && zy >= 0 && zy <= 7 && zy * 8 + zx != s)
-                    t.zone[s] |= uint64_t{1} << (zy * 8 + zx);
-    return t;
-}
-
-constexpr KingZones KING_ZONES = make_king_zones();
-
-}  // namespace
 
 int king_safety(const Board& bd, int x, int y, int side) {
     return king_safety(make_eval_board(bd), x, y, side);
@@ -275,28 +297,24 @@ int king_safety(const Board& bd, int x, int y, int side) {
 int king_safety(const EvalBoard& eb, int x, int y, int side) {
     const Board& bd = *eb.bd;
     const int enemy = 3 - side;
-    const uint64_t zone = KING_ZONES.zone[y * 8 + x];
+    const int sq = y * 8 + x;
+    const uint64_t zone = KING_ZONES.zone[sq];
     auto own = [&](int kind) { return side_pieces(eb, side, kind); };
     auto theirs = [&](int kind) { return side_pieces(eb, enemy, kind); };
-    // Own pawns shelter the king from the rows between it and the middle of the board, and
-    // from its own row while it stands in the middle rows.
-    const uint64_t shelter_rows =
-        (y <= 3 ? rows_below(y) : rows_above(y)) | (y >= 2 && y <= 5 ? row_mask(y) : 0);
-    // Few pieces stand in the zone, so they are counted one by one.
-    const int gain = 2 * sparse_count(zone & own(QUEEN)) +
-                     sparse_count(zone & (own(ROOK) | own(KNIGHT) | own(BISHOP))) +
-                     sparse_count(zone & own(PAWN) & shelter_rows);
+    // Own queens count 2, own rooks, knights, bishops and sheltering pawns 1, and the pawns in
+    // front of a king away from home 1 more; enemy queens 4, rooks, knights and bishops 2, pawns
+    // 1 against. Few pieces stand in the zone, so they are counted one by one, each set of
+    // the gain's once.
+    const uint64_t own_pieces = own(ROOK) | own(KNIGHT) | own(BISHOP) | own(QUEEN);
+    const int gain = sparse_count((zone & own_pieces) | (KING_ZONES.shelter[sq] & own(PAWN))) +
+                     sparse_count(zone & own(QUEEN)) +
+                     sparse_count(KING_ZONES.shield[side - 1][sq] & own(PAWN));
     const int loss = 4 * sparse_count(zone & theirs(QUEEN)) +
                      2 * sparse_count(zone & (theirs(ROOK) | theirs(KNIGHT) | theirs(BISHOP))) +
                      sparse_count(zone & theirs(PAWN));
     int sum = gain - loss;
     if (pawns_on_file(bd, side, x) == 0)
         sum -= pawns_on_file(bd, enemy, x) == 0 ? KING_ON_OPEN_FILE : KING_ON_HALF_OPEN_FILE;
-    if (side == WHITE ? y >= 3 : y <= 4) {
-        const uint64_t shield =
-            row_mask(side == WHITE ? y - 1 : y + 1) & (file_mask(x) | neighbour_files(x));
-        sum += sparse_count(shield & own(PAWN));
-    }
-    int heavy = piece_count(bd, enemy, QUEEN) + piece_count(bd, enemy, ROOK);
+    const int heavy = piece_count(bd, enemy, QUEEN) + piece_count(bd, enemy, ROOK);
     return sum * (heavy == 0 ? 1 : heavy == 1 ? 2 : 3);
 }

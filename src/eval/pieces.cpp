@@ -52,6 +52,51 @@ int blocks_centre_pawn(const EvalBoard& eb, int side, int x, int y) {
     return y == 2 && (pieces_of(eb, -PAWN) & bit(1 * 8 + x)) != 0 ? BLOCKS_CENTRE_PAWN : 0;
 }
 
+// What the distance to the enemy king (dx files, dy rows) adds to a knight, a rook and a queen:
+// a knight loses the distance, a rook three times the smaller of the two, and a queen gains
+// the nearer it stands, the more on a diagonal.
+constexpr int knight_near_king(int dx, int dy) {
+    return -(dx + dy);
+}
+constexpr int rook_near_king(int dx, int dy) {
+    return -3 * (dx < dy ? dx : dy);
+}
+constexpr int queen_near_king(int dx, int dy) {
+    return 2 * (8 - dx - dy) + 4 * ((dx == dy ? 1 : 0) - (dx < dy ? dx : dy));
+}
+
+constexpr int abs_of(int d) {
+    return d < 0 ? -d : d;
+}
+
+// One of them for every square of the enemy king (first index) and of the piece.
+struct NearKing {
+    int8_t v[64][64];
+};
+
+constexpr NearKing make_near_king(int (*term)(int, int)) {
+    NearKing t{};
+    for (int k = 0; k < 64; k++)
+        for (int s = 0; s < 64; s++)
+            t.v[k][s] = static_cast<int8_t>(term(abs_of(s % 8 - k % 8), abs_of(s / 8 - k / 8)));
+    return t;
+}
+
+constexpr NearKing KNIGHT_NEAR_KING = make_near_king(knight_near_king);
+constexpr NearKing ROOK_NEAR_KING = make_near_king(rook_near_king);
+constexpr NearKing QUEEN_NEAR_KING = make_near_king(queen_near_king);
+
+// The term of the piece on (x, y) of the side whose pawn threats are pt; a board without the
+// enemy king has it off the board.
+inline int near_king(const NearKing& table, int (*term)(int, int), const EvalBoard& eb,
+                     const PawnThreats& pt, int side, int x, int y) {
+    if (pt.enemy_king < 0) {
+        const KingSquare& k = eb.bd->king[2 - side];
+        return term(abs_of(x - k.x), abs_of(y - k.y));
+    }
+    return table.v[pt.enemy_king][y * 8 + x];
+}
+
 // Material points of a side and of its enemy, from the context record.
 int own_points(const SearchContext& ctx, int side) {
     return side == WHITE ? ctx.white_points : ctx.black_points;
@@ -93,6 +138,8 @@ PawnThreats pawn_threats(const EvalBoard& eb, int side) {
         pt.four[1] = (two >> 9) & ~FILE_H & row_mask(3);
     }
     pt.any = pt.seven[0] | pt.seven[1] | pt.four[0] | pt.four[1];
+    const KingSquare& k = eb.bd->king[2 - side];
+    pt.enemy_king = ((k.x | k.y) & ~7) == 0 ? k.y * 8 + k.x : -1;
     return pt;
 }
 
@@ -105,12 +152,11 @@ int knight_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int
                 const SearchContext& ctx) {
     const int t = ctx.total_points;
     const int r = row_for(side, y);
-    const KingSquare& ek = eb.bd->king[2 - side];
     int base = t <= 49 ? 260 + t : t <= 60 ? 310 : 250 + t;
     int v = eval_tables.piece_square[KNIGHT - 1][r * 8 + x] + base;
     if (t > 76 && r <= 3) v -= 7 - r;
     v -= pawn_threat(pt, y * 8 + x);
-    v -= std::abs(y - ek.y) + std::abs(x - ek.x);
+    v += near_king(KNIGHT_NEAR_KING, knight_near_king, eb, pt, side, x, y);
     v -= blocks_centre_pawn(eb, side, x, y);
     return v;
 }
@@ -129,26 +175,34 @@ int bishop_term(const EvalBoard& eb, int side, int x, int y, const SearchContext
 
 namespace {
 
-// The empty squares from file x towards file a and towards file h of a row whose occupied
-// squares are the bits of `row` (the first occupied square or the edge stops each count).
-struct RowRuns {
-    uint8_t m[8][256];
+// What its row adds to a rook on file x, for every row: two points for each empty square from
+// it towards file a and towards file h up to the first occupied one (by the occupied squares'
+// bits of the row), less a penalty when there is none; and the penalty for its own pawns,
+// knights, bishops or king beside it (by their bits of the row).
+struct RookRows {
+    int8_t runs[8][256];
+    int8_t beside[8][256];
 };
 
-constexpr RowRuns make_row_runs() {
-    RowRuns t{};
+constexpr RookRows make_rook_rows() {
+    RookRows t{};
     for (int x = 0; x < 8; x++) {
         for (int row = 0; row < 256; row++) {
             int m = 0;
             for (int f = x - 1; f >= 0 && (row >> f & 1) == 0; f--) m++;
             for (int f = x + 1; f <= 7 && (row >> f & 1) == 0; f++) m++;
-            t.m[x][row] = static_cast<uint8_t>(m);
+            t.runs[x][row] = static_cast<int8_t>(2 * m - (m == 0 ? ROOK_SHUT_IN_ROW : 0));
+            const int n =
+                (x > 0 && (row >> (x - 1) & 1) != 0) + (x < 7 && (row >> (x + 1) & 1) != 0);
+            t.beside[x][row] = static_cast<int8_t>(n == 0   ? 0
+                                                   : n == 1 ? -ROOK_ONE_NEIGHBOUR
+                                                            : -ROOK_TWO_NEIGHBOURS);
         }
     }
     return t;
 }
 
-constexpr RowRuns ROW_RUNS = make_row_runs();
+constexpr RookRows ROOK_ROWS = make_rook_rows();
 
 }  // namespace
 
@@ -160,21 +214,16 @@ int rook_term(const Board& bd, int side, int x, int y) {
 int rook_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int y) {
     const Board& bd = *eb.bd;
     const int r = row_for(side, y);
-    const KingSquare& ek = bd.king[2 - side];
     int base = pawns_on_file(bd, side, x) > 0       ? ROOK_BEHIND_OWN_PAWN
                : pawns_on_file(bd, 3 - side, x) > 0 ? ROOK_ON_HALF_OPEN_FILE
                                                     : ROOK_ON_OPEN_FILE;
     int v = eval_tables.piece_square[ROOK - 1][r * 8 + x] + base;
     v -= pawn_threat(pt, y * 8 + x);
-    v -= 3 * std::min(std::abs(y - ek.y), std::abs(x - ek.x));
-    // Own pawns, knights, bishops or king beside it on its row.
-    const uint64_t beside = row_mask(y) & neighbour_files(x) &
-                            (side_pieces(eb, side, PAWN) | side_pieces(eb, side, KNIGHT) |
-                             side_pieces(eb, side, BISHOP) | side_pieces(eb, side, KING));
-    if (beside != 0) v -= (beside & (beside - 1)) != 0 ? ROOK_TWO_NEIGHBOURS : ROOK_ONE_NEIGHBOUR;
-    const int m = ROW_RUNS.m[x][(eb.occupied >> (8 * y)) & 0xff];
-    v += 2 * m;
-    if (m == 0) v -= ROOK_SHUT_IN_ROW;
+    v += near_king(ROOK_NEAR_KING, rook_near_king, eb, pt, side, x, y);
+    const uint64_t own = side_pieces(eb, side, PAWN) | side_pieces(eb, side, KNIGHT) |
+                         side_pieces(eb, side, BISHOP) | side_pieces(eb, side, KING);
+    v += ROOK_ROWS.beside[x][(own >> (8 * y)) & 0xff];
+    v += ROOK_ROWS.runs[x][(eb.occupied >> (8 * y)) & 0xff];
     return v;
 }
 
@@ -188,7 +237,6 @@ int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int 
     const Board& bd = *eb.bd;
     const int t = ctx.total_points;
     const int r = row_for(side, y);
-    const KingSquare& ek = bd.king[2 - side];
     int base = pawns_on_file(bd, side, x) > 0       ? QUEEN_BEHIND_OWN_PAWN
                : pawns_on_file(bd, 3 - side, x) > 0 ? QUEEN_ON_HALF_OPEN_FILE
                                                     : QUEEN_ON_OPEN_FILE;
@@ -209,9 +257,7 @@ int queen_term(const EvalBoard& eb, const PawnThreats& pt, int side, int x, int 
     v -= eval_tables.half_table[pawn_threat(pt, y * 8 + x)];
     v -= blocks_centre_pawn(eb, side, x, y);
     if (piece_count(bd, 3 - side, QUEEN) == 0) v += LAST_QUEEN;
-    int dx = std::abs(x - ek.x);
-    int dy = std::abs(y - ek.y);
-    v += 2 * (8 - dx - dy) + 4 * ((dx == dy ? 1 : 0) - std::min(dx, dy));
+    v += near_king(QUEEN_NEAR_KING, queen_near_king, eb, pt, side, x, y);
     return v;
 }
 

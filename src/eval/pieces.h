@@ -37,11 +37,13 @@ int pawn_threat(const Board& bd, int x, int y, int side);
 
 // The same for every square of a side's pieces at once: the squares on which a pawn of the
 // neighbouring file towards file a ([0]) or towards file h ([1]) threatens by a single step
-// (7 each) or by a double step (4 each).
+// (7 each) or by a double step (4 each). With them, the enemy king's square, which the knight,
+// rook and queen terms measure their distance from.
 struct PawnThreats {
     uint64_t seven[2];
     uint64_t four[2];
-    uint64_t any;  // the union of the four sets
+    uint64_t any;        // the union of the four sets
+    int32_t enemy_king;  // the enemy king's square, -1 when it is off the board
 };
 
 PawnThreats pawn_threats(const EvalBoard& eb, int side);

@@ -339,8 +339,9 @@ inline void place(Board& bd, int x, int y, int32_t code) {
     square = code;
 }
 
+// The general cases, out of line: play_step takes almost every move.
 template <bool Kept>
-void play(Board& bd, Move& mv, int side) {
+[[gnu::noinline]] void play(Board& bd, Move& mv, int side) {
     mv.captured = 0;
     if (side != WHITE && side != BLACK) return;
     const int32_t sign = sign_of(side);
@@ -389,7 +390,7 @@ void play(Board& bd, Move& mv, int side) {
 }
 
 template <bool Kept>
-void take_back(Board& bd, const Move& mv, int side) {
+[[gnu::noinline]] void take_back(Board& bd, const Move& mv, int side) {
     if (side != WHITE && side != BLACK) return;
     const int32_t sign = sign_of(side);
     if (mv.castle != 0 && mv.ep == 0) {
@@ -429,10 +430,87 @@ void take_back(Board& bd, const Move& mv, int side) {
     }
 }
 
+// The key change of squares `a` and `b` going from codes (a_before, b_before) to (a_after,
+// b_after), both keys in one 64-bit sum as track_square adds them.
+inline void track_two(int a, int32_t a_before, int32_t a_after, int b, int32_t b_before,
+                      int32_t b_after) {
+    BoardState& st = kept_state.state;
+    const uint64_t a_bit = uint64_t{1} << a, b_bit = uint64_t{1} << b;
+    st.pieces[a_before + 6] ^= a_bit;
+    st.pieces[a_after + 6] ^= a_bit;
+    st.pieces[b_before + 6] ^= b_bit;
+    st.pieces[b_after + 6] ^= b_bit;
+    const PosKey* ka = kept_state.square_keys[a];
+    const PosKey* kb = kept_state.square_keys[b];
+    uint64_t key, a_add, a_take, b_add, b_take;
+    std::memcpy(&key, &st.key, 8);
+    std::memcpy(&a_add, &ka[a_after + 6], 8);
+    std::memcpy(&a_take, &ka[a_before + 6], 8);
+    std::memcpy(&b_add, &kb[b_after + 6], 8);
+    std::memcpy(&b_take, &kb[b_before + 6], 8);
+    key += (a_add - a_take) + (b_add - b_take);
+    std::memcpy(&st.key, &key, 8);
+}
+
+// Most moves are a piece stepping from one square to another, neither castling, en passant
+// nor a promotion: play and take_back in a few stores, with exactly their effect.
+inline bool plain_step(const Move& mv, int side) {
+    return mv.castle == 0 && mv.ep == 0 && mv.promotion == 0 && (side == WHITE || side == BLACK) &&
+           move_on_board(mv) && (mv.fx != mv.tx || mv.fy != mv.ty);
+}
+
+// The king field and the pawn counts after `piece` has stepped from file fx to (tx, ty).
+inline void step_counts(Board& bd, int32_t piece, int fx, int tx, int ty) {
+    const int32_t kind = abs_code(piece);
+    if (kind == KING) bd.king[owner(piece)] = {tx, ty};
+    if (kind == PAWN) {
+        bd.pawn_count[fx][owner(piece)]--;
+        bd.pawn_count[tx][owner(piece)]++;
+    }
+}
+
+template <bool Kept>
+inline void play_step(Board& bd, Move& mv) {
+    const int from = mv.fy * 8 + mv.fx, to = mv.ty * 8 + mv.tx;
+    int32_t* sq = bd.squares;
+    const int32_t piece = sq[from], target = sq[to];
+    mv.captured = target;
+    if (Kept) track_two(to, target, piece, from, piece, 0);
+    sq[to] = piece;
+    sq[from] = 0;
+    if (target != 0) count_off(bd, target, mv.tx);
+    step_counts(bd, piece, mv.fx, mv.tx, mv.ty);
+}
+
+template <bool Kept>
+inline void take_back_step(Board& bd, const Move& mv) {
+    const int from = mv.fy * 8 + mv.fx, to = mv.ty * 8 + mv.tx;
+    int32_t* sq = bd.squares;
+    const int32_t piece = sq[to], vacated = sq[from];
+    if (Kept) track_two(to, piece, mv.captured, from, vacated, piece);
+    sq[to] = mv.captured;
+    sq[from] = piece;
+    if (mv.captured != 0) count_on(bd, mv.captured, mv.tx);
+    step_counts(bd, piece, mv.tx, mv.fx, mv.fy);
+}
+
 }  // namespace
 
 void make_move(Board& bd, Move& mv, int side) {
-    if (kept_state.board != &bd) return play<false>(bd, mv, side);
+    const bool plain = plain_step(mv, side);
+    if (kept_state.board != &bd) {
+        if (plain) {
+            play_step<false>(bd, mv);
+        } else {
+            play<false>(bd, mv, side);
+        }
+        return;
+    }
+    if (plain) {
+        play_step<true>(bd, mv);
+        check_kept_board(bd, "make_move");
+        return;
+    }
     // Every other code written comes from the squares or is a whole piece of the side.
     if (mv.promotion != 0 && !trackable_code(mv.promotion)) {
         kept_state.board = nullptr;
@@ -443,7 +521,20 @@ void make_move(Board& bd, Move& mv, int side) {
 }
 
 void unmake_move(Board& bd, const Move& mv, int side) {
-    if (kept_state.board != &bd) return take_back<false>(bd, mv, side);
+    const bool plain = plain_step(mv, side);
+    if (kept_state.board != &bd) {
+        if (plain) {
+            take_back_step<false>(bd, mv);
+        } else {
+            take_back<false>(bd, mv, side);
+        }
+        return;
+    }
+    if (plain && trackable_code(mv.captured)) {
+        take_back_step<true>(bd, mv);
+        check_kept_board(bd, "unmake_move");
+        return;
+    }
     if (!trackable_code(mv.captured)) {
         kept_state.board = nullptr;
         return take_back<false>(bd, mv, side);

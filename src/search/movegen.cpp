@@ -268,20 +268,37 @@ void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
     }
 }
 
+// Whether every target of the piece on `from` becomes one move with nothing to test, count or
+// report: add_target would only write it.
+inline bool writes_directly(const Gen& g, int from) {
+    return g.mode != GEN_TACTICAL && !g.count_only && free_to_leave(g, from);
+}
+
+// add_target, or the move written at once when `direct` (writes_directly, and for a pawn no
+// promotion).
+inline void add_step(Gen& g, bool direct, int x, int y, int tx, int ty, bool pawn) {
+    if (direct) {
+        push_move(g.list, x, y, tx, ty, 0, 0, 0);
+    } else {
+        add_target(g, x, y, tx, ty, pawn);
+    }
+}
+
 void gen_pawn(Gen& g, int x, int y) {
     const int32_t* sq = g.bd.squares;
     int dir = g.side == WHITE ? -1 : 1;
     int start = g.side == WHITE ? 6 : 1;
     int ny = y + dir;
     if (!on_board(x, ny)) return;
+    const bool direct = ny != 0 && ny != 7 && writes_directly(g, y * 8 + x);
     bool ahead_empty = sq[ny * 8 + x] == 0;
     bool double_ok = y == start && ahead_empty && sq[(y + 2 * dir) * 8 + x] == 0;
     if (g.mode == GEN_ALL) {
-        if (double_ok) add_target(g, x, y, x, y + 2 * dir, true);
-        if (ahead_empty) add_target(g, x, y, x, ny, true);
+        if (double_ok) add_step(g, direct, x, y, x, y + 2 * dir, true);
+        if (ahead_empty) add_step(g, direct, x, y, x, ny, true);
     }
-    if (x > 0 && is_enemy(sq[ny * 8 + x - 1], g.side)) add_target(g, x, y, x - 1, ny, true);
-    if (x < 7 && is_enemy(sq[ny * 8 + x + 1], g.side)) add_target(g, x, y, x + 1, ny, true);
+    if (x > 0 && is_enemy(sq[ny * 8 + x - 1], g.side)) add_step(g, direct, x, y, x - 1, ny, true);
+    if (x < 7 && is_enemy(sq[ny * 8 + x + 1], g.side)) add_step(g, direct, x, y, x + 1, ny, true);
     if (g.mode != GEN_TACTICAL || !ahead_empty) return;
     // Quiet pushes that reach the seventh or eighth rank, or that give check.
     bool deep = g.side == WHITE ? y <= 2 : y >= 5;
@@ -318,10 +335,11 @@ void gen_knight(Gen& g, int from) {
         g.counted += square_count(keep);
         return;
     }
+    const bool direct = writes_directly(g, from);
     const int8_t* targets = geometry.knight[from];
     for (int i = 0, n = geometry.knight_count[from]; i < n; i++) {
         const int to = targets[i];
-        if (has_square(keep, to)) add_target(g, x, y, to & 7, to >> 3, false);
+        if (has_square(keep, to)) add_step(g, direct, x, y, to & 7, to >> 3, false);
     }
 }
 
@@ -332,11 +350,12 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
     if (g.mode == GEN_CAPTURES) {
         // A line without an enemy piece on it has nothing to take.
         const uint64_t occupied = g.own | g.enemy;
+        const bool direct = writes_directly(g, from);
         for (int d = first_dir; d <= last_dir; d++) {
             const uint64_t line = geometry.ray_set[from][d];
             if ((line & g.enemy) == 0) continue;
             const int first = first_on_ray(line & occupied, d);
-            if (has_square(g.enemy, first)) add_target(g, x, y, first & 7, first >> 3, false);
+            if (has_square(g.enemy, first)) add_step(g, direct, x, y, first & 7, first >> 3, false);
         }
         return;
     }
@@ -377,6 +396,7 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
         // Each line's squares up to its first piece, nearest first, and that piece if it is
         // the enemy's: the order of a walk along the line.
         const uint64_t occupied = g.own | g.enemy;
+        const bool direct = writes_directly(g, from);
         for (int d = first_dir; d <= last_dir; d++) {
             uint64_t line = geometry.ray_set[from][d];
             const uint64_t blockers = line & occupied;
@@ -384,7 +404,7 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             for (uint64_t targets = line & ~g.own; targets != 0;) {
                 const int to = first_on_ray(targets, d);
                 targets &= ~(uint64_t{1} << to);
-                add_target(g, x, y, to & 7, to >> 3, false);
+                add_step(g, direct, x, y, to & 7, to >> 3, false);
             }
         }
         return;

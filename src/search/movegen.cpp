@@ -149,12 +149,19 @@ void find_pins(Gen& g) {
     const int32_t es = g.side == WHITE ? -1 : 1;
     const int ks = k.y * 8 + k.x;
     const uint64_t occupied = g.own | g.enemy;
-    // With the board kept, only the lines holding an enemy slider of their kind are walked.
+    // With the board kept, only the lines holding an enemy slider of their kind are walked,
+    // and a king with none on any of its lines has no piece pinned.
     uint64_t orth_set = ~uint64_t{0}, diag_set = ~uint64_t{0};
     if (const BoardState* st = state_of(g.bd)) {
         const uint64_t queens = st->pieces[es * QUEEN + 6];
         orth_set = st->pieces[es * ROOK + 6] | queens;
         diag_set = st->pieces[es * BISHOP + 6] | queens;
+        const uint64_t on_lines = (orth_sliders ? orth_set & geometry.orth_lines[ks] : 0) |
+                                  (diag_sliders ? diag_set & geometry.diag_lines[ks] : 0);
+        if (on_lines == 0) {
+            g.pins_known = true;
+            return;
+        }
     }
     for (int d = 0; d < 8; d++) {
         const bool orth = d < 4;

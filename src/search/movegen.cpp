@@ -38,7 +38,6 @@ struct Gen {
     int checked;  // the side starts in check (only then does the exact test differ)
     int kx;       // the enemy king, for the checking-move rules
     int ky;
-    int mode;
     bool rook_promotions = false;  // the full rules: a pawn may also become a rook
     bool count_only = false;       // legal moves are counted, not written
     int64_t counted = 0;
@@ -256,8 +255,9 @@ inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle
     print_board(g.bd);
 }
 
+template <int Mode>
 void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
-    if (g.mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING))
+    if (Mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING))
         report_king_target(g, fx, fy, tx, ty);
     if (!legal_target(g, fx, fy, tx, ty)) return;
     if (g.count_only) {
@@ -277,53 +277,59 @@ void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
 
 // Whether every target of the piece on `from` becomes one move with nothing to test, count or
 // report: add_target would only write it.
+template <int Mode>
 inline bool writes_directly(const Gen& g, int from) {
-    return g.mode != GEN_TACTICAL && !g.count_only && free_to_leave(g, from);
+    return Mode != GEN_TACTICAL && !g.count_only && free_to_leave(g, from);
 }
 
 // add_target, or the move written at once when `direct` (writes_directly, and for a pawn no
 // promotion).
+template <int Mode>
 inline void add_step(Gen& g, bool direct, int x, int y, int tx, int ty, bool pawn) {
     if (direct) {
         push_move(g.list, x, y, tx, ty, 0, 0, 0);
     } else {
-        add_target(g, x, y, tx, ty, pawn);
+        add_target<Mode>(g, x, y, tx, ty, pawn);
     }
 }
 
+template <int Mode>
 void gen_pawn(Gen& g, int x, int y) {
     const int32_t* sq = g.bd.squares;
     int dir = g.side == WHITE ? -1 : 1;
     int start = g.side == WHITE ? 6 : 1;
     int ny = y + dir;
     if (!on_board(x, ny)) return;
-    const bool direct = ny != 0 && ny != 7 && writes_directly(g, y * 8 + x);
+    const bool direct = ny != 0 && ny != 7 && writes_directly<Mode>(g, y * 8 + x);
     bool ahead_empty = sq[ny * 8 + x] == 0;
     bool double_ok = y == start && ahead_empty && sq[(y + 2 * dir) * 8 + x] == 0;
-    if (g.mode == GEN_ALL) {
-        if (double_ok) add_step(g, direct, x, y, x, y + 2 * dir, true);
-        if (ahead_empty) add_step(g, direct, x, y, x, ny, true);
+    if (Mode == GEN_ALL) {
+        if (double_ok) add_step<Mode>(g, direct, x, y, x, y + 2 * dir, true);
+        if (ahead_empty) add_step<Mode>(g, direct, x, y, x, ny, true);
     }
-    if (x > 0 && is_enemy(sq[ny * 8 + x - 1], g.side)) add_step(g, direct, x, y, x - 1, ny, true);
-    if (x < 7 && is_enemy(sq[ny * 8 + x + 1], g.side)) add_step(g, direct, x, y, x + 1, ny, true);
-    if (g.mode != GEN_TACTICAL || !ahead_empty) return;
+    if (x > 0 && is_enemy(sq[ny * 8 + x - 1], g.side))
+        add_step<Mode>(g, direct, x, y, x - 1, ny, true);
+    if (x < 7 && is_enemy(sq[ny * 8 + x + 1], g.side))
+        add_step<Mode>(g, direct, x, y, x + 1, ny, true);
+    if (Mode != GEN_TACTICAL || !ahead_empty) return;
     // Quiet pushes that reach the seventh or eighth rank, or that give check.
     bool deep = g.side == WHITE ? y <= 2 : y >= 5;
     bool checks = std::abs(g.kx - x) == 1 && g.ky == ny + dir;
-    if (deep || checks) add_target(g, x, y, x, ny, true);
+    if (deep || checks) add_target<Mode>(g, x, y, x, ny, true);
     if (double_ok && std::abs(g.kx - x) == 1 && g.ky == y + 3 * dir) {
-        add_target(g, x, y, x, y + 2 * dir, true);
+        add_target<Mode>(g, x, y, x, y + 2 * dir, true);
     }
 }
 
+template <int Mode>
 void gen_knight(Gen& g, int from) {
     const int x = from & 7, y = from >> 3;
     // The targets the mode keeps: empty or enemy squares, enemy squares only, or enemy squares
     // and the empty squares a knight's move from the enemy king.
     uint64_t keep = g.enemy;
-    if (g.mode == GEN_ALL) {
+    if (Mode == GEN_ALL) {
         keep = ~g.own;
-    } else if (g.mode == GEN_TACTICAL) {
+    } else if (Mode == GEN_TACTICAL) {
         uint64_t empty_checks = 0;
         if (g.king_known) {
             empty_checks = g.knight_checks;
@@ -342,31 +348,33 @@ void gen_knight(Gen& g, int from) {
         g.counted += square_count(keep);
         return;
     }
-    const bool direct = writes_directly(g, from);
+    const bool direct = writes_directly<Mode>(g, from);
     const int8_t* targets = geometry.knight[from];
     for (int i = 0, n = geometry.knight_count[from]; i < n; i++) {
         const int to = targets[i];
-        if (has_square(keep, to)) add_step(g, direct, x, y, to & 7, to >> 3, false);
+        if (has_square(keep, to)) add_step<Mode>(g, direct, x, y, to & 7, to >> 3, false);
     }
 }
 
 // The lines first_dir .. last_dir of a slider, each walked outward from its square.
+template <int Mode>
 void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool diag) {
     const int32_t* sq = g.bd.squares;
     const int x = from & 7, y = from >> 3;
-    if (g.mode == GEN_CAPTURES) {
+    if (Mode == GEN_CAPTURES) {
         // A line without an enemy piece on it has nothing to take.
         const uint64_t occupied = g.own | g.enemy;
-        const bool direct = writes_directly(g, from);
+        const bool direct = writes_directly<Mode>(g, from);
         for (int d = first_dir; d <= last_dir; d++) {
             const uint64_t line = geometry.ray_set[from][d];
             if ((line & g.enemy) == 0) continue;
             const int first = first_on_ray(line & occupied, d);
-            if (has_square(g.enemy, first)) add_step(g, direct, x, y, first & 7, first >> 3, false);
+            if (has_square(g.enemy, first))
+                add_step<Mode>(g, direct, x, y, first & 7, first >> 3, false);
         }
         return;
     }
-    if (g.mode == GEN_TACTICAL && g.king_known) {
+    if (Mode == GEN_TACTICAL && g.king_known) {
         const uint64_t occupied = g.own | g.enemy;
         const uint64_t checks = (orth ? g.orth_checks : 0) | (diag ? g.diag_checks : 0);
         for (int d = first_dir; d <= last_dir; d++) {
@@ -381,14 +389,14 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             while (quiet != 0) {
                 const int to = first_on_ray(quiet, d);
                 quiet &= ~(uint64_t{1} << to);
-                add_target(g, x, y, to & 7, to >> 3, false);
+                add_target<Mode>(g, x, y, to & 7, to >> 3, false);
             }
             if (first >= 0 && has_square(g.enemy, first))
-                add_target(g, x, y, first & 7, first >> 3, false);
+                add_target<Mode>(g, x, y, first & 7, first >> 3, false);
         }
         return;
     }
-    if (g.count_only && g.mode == GEN_ALL && free_to_leave(g, from)) {
+    if (g.count_only && Mode == GEN_ALL && free_to_leave(g, from)) {
         // Every square of each line up to the first piece, that piece too unless it is ours.
         const uint64_t occupied = g.own | g.enemy;
         for (int d = first_dir; d <= last_dir; d++) {
@@ -399,11 +407,11 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
         }
         return;
     }
-    if (g.mode == GEN_ALL) {
+    if (Mode == GEN_ALL) {
         // Each line's squares up to its first piece, nearest first, and that piece if it is
         // the enemy's: the order of a walk along the line.
         const uint64_t occupied = g.own | g.enemy;
-        const bool direct = writes_directly(g, from);
+        const bool direct = writes_directly<Mode>(g, from);
         for (int d = first_dir; d <= last_dir; d++) {
             uint64_t line = geometry.ray_set[from][d];
             const uint64_t blockers = line & occupied;
@@ -411,7 +419,7 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             for (uint64_t targets = line & ~g.own; targets != 0;) {
                 const int to = first_on_ray(targets, d);
                 targets &= ~(uint64_t{1} << to);
-                add_step(g, direct, x, y, to & 7, to >> 3, false);
+                add_step<Mode>(g, direct, x, y, to & 7, to >> 3, false);
             }
         }
         return;
@@ -423,11 +431,11 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
             const int tx = to & 7, ty = to >> 3;
             int t = sq[to];
             if (t != 0) {
-                if (is_enemy(t, g.side)) add_target(g, x, y, tx, ty, false);
+                if (is_enemy(t, g.side)) add_target<Mode>(g, x, y, tx, ty, false);
                 break;
             }
-            if (g.mode == GEN_ALL || slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag)) {
-                add_target(g, x, y, tx, ty, false);
+            if (Mode == GEN_ALL || slider_would_check(sq, tx, ty, g.kx, g.ky, orth, diag)) {
+                add_target<Mode>(g, x, y, tx, ty, false);
             }
         }
     }
@@ -436,22 +444,24 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
 // The pawns of the side that may have a target in the generator's mode: those with an enemy
 // piece on a square they take on, and (unless only captures are asked for) those with the
 // square ahead empty. gen_pawn adds nothing for the others.
+template <int Mode>
 uint64_t pawns_with_targets(const Gen& g) {
     constexpr uint64_t file_a = 0x0101010101010101ull;
     constexpr uint64_t file_h = file_a << 7;
     const uint64_t empty = ~(g.own | g.enemy);
     if (g.side == WHITE) {
         const uint64_t takers = (g.enemy << 9 & ~file_a) | (g.enemy << 7 & ~file_h);
-        return g.mode == GEN_CAPTURES ? takers : takers | empty << 8;
+        return Mode == GEN_CAPTURES ? takers : takers | empty << 8;
     }
     const uint64_t takers = (g.enemy >> 7 & ~file_a) | (g.enemy >> 9 & ~file_h);
-    return g.mode == GEN_CAPTURES ? takers : takers | empty >> 8;
+    return Mode == GEN_CAPTURES ? takers : takers | empty >> 8;
 }
 
+template <int Mode>
 void gen_pieces(Gen& g) {
     const int32_t* sq = g.bd.squares;
     const int32_t own_sign = g.side == WHITE ? 1 : -1;
-    const uint64_t movers = pawns_with_targets(g);
+    const uint64_t movers = pawns_with_targets<Mode>(g);
     // With the board kept, the king and the pawns without a target are left out at once.
     uint64_t todo = g.own;
     if (const BoardState* st = state_of(g.bd))
@@ -461,19 +471,19 @@ void gen_pieces(Gen& g) {
         const int s = __builtin_ctzll(own);
         switch (sq[s] * own_sign) {
             case PAWN:
-                if (has_square(movers, s)) gen_pawn(g, s & 7, s >> 3);
+                if (has_square(movers, s)) gen_pawn<Mode>(g, s & 7, s >> 3);
                 break;
             case ROOK:
-                gen_slider(g, s, DIR_E, DIR_N, true, false);
+                gen_slider<Mode>(g, s, DIR_E, DIR_N, true, false);
                 break;
             case KNIGHT:
-                gen_knight(g, s);
+                gen_knight<Mode>(g, s);
                 break;
             case BISHOP:
-                gen_slider(g, s, DIR_SE, DIR_NW, false, true);
+                gen_slider<Mode>(g, s, DIR_SE, DIR_NW, false, true);
                 break;
             case QUEEN:
-                gen_slider(g, s, DIR_E, DIR_NW, true, true);
+                gen_slider<Mode>(g, s, DIR_E, DIR_NW, true, true);
                 break;
             default:  // the king's moves come from the rule layer
                 break;
@@ -526,16 +536,16 @@ void count_pieces(Gen& g) {
     }
     for (; pawns != 0; pawns &= pawns - 1) {
         const int s = __builtin_ctzll(pawns);
-        gen_pawn(g, s & 7, s >> 3);
+        gen_pawn<GEN_ALL>(g, s & 7, s >> 3);
     }
     for (uint64_t set = by_kind[KNIGHT]; set != 0; set &= set - 1)
-        gen_knight(g, __builtin_ctzll(set));
+        gen_knight<GEN_ALL>(g, __builtin_ctzll(set));
     for (uint64_t set = by_kind[BISHOP]; set != 0; set &= set - 1)
-        gen_slider(g, __builtin_ctzll(set), DIR_SE, DIR_NW, false, true);
+        gen_slider<GEN_ALL>(g, __builtin_ctzll(set), DIR_SE, DIR_NW, false, true);
     for (uint64_t set = by_kind[ROOK]; set != 0; set &= set - 1)
-        gen_slider(g, __builtin_ctzll(set), DIR_E, DIR_N, true, false);
+        gen_slider<GEN_ALL>(g, __builtin_ctzll(set), DIR_E, DIR_N, true, false);
     for (uint64_t set = by_kind[QUEEN]; set != 0; set &= set - 1)
-        gen_slider(g, __builtin_ctzll(set), DIR_E, DIR_NW, true, true);
+        gen_slider<GEN_ALL>(g, __builtin_ctzll(set), DIR_E, DIR_NW, true, true);
 }
 
 // En-passant captures after `last`, the one from the lower file first.
@@ -554,7 +564,7 @@ Gen make_gen(Board& bd, const SideSets& sets, int side, int full, int ply, int m
              bool rook_promotions = false) {
     int opp = 3 - side;
     int checked = full ? in_check_on(bd, side, sets.white | sets.black) != 0 : 0;
-    Gen g{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp), mode};
+    Gen g{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp)};
     g.rook_promotions = rook_promotions;
     g.own = side == WHITE ? sets.white : sets.black;
     g.enemy = side == WHITE ? sets.black : sets.white;
@@ -585,7 +595,7 @@ int gen_all(Board& bd, int side, int castle_k, int castle_q, const Move* last, i
     if (count_only) {
         count_pieces(g);
     } else {
-        gen_pieces(g);
+        gen_pieces<GEN_ALL>(g);
     }
     // The count of what gen_moves would have written, the list's bound included.
     if (count_only) return static_cast<int>(std::min<int64_t>(list.count + g.counted, MAX_MOVES));
@@ -615,7 +625,7 @@ int gen_captures(Board& bd, int side, const Move* last, int ply) {
     gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
     Gen g = make_gen(bd, sets, side, 1, ply, GEN_CAPTURES);  // exact when starting in check
-    gen_pieces(g);
+    gen_pieces<GEN_CAPTURES>(g);
     return list.count;
 }
 
@@ -626,7 +636,7 @@ int gen_tactical(Board& bd, int side, const Move* last, int ply) {
     gen_king_captures(bd, side, ply, sets);
     gen_ep(bd, side, last, list);
     Gen g = make_gen(bd, sets, side, 0, ply, GEN_TACTICAL);
-    gen_pieces(g);
+    gen_pieces<GEN_TACTICAL>(g);
     return list.count;
 }
 

@@ -80,3 +80,10 @@ inline constexpr Geometry geometry = geometry_detail::make_geometry();
 inline bool has_square(uint64_t set, int s) {
     return (set >> s) & 1;
 }
+
+// The squares strictly between two squares on one line (none when they share no line).
+inline uint64_t squares_between(int a, int b) {
+    const int d = geometry.line_direction[a][b];
+    if (d < 0) return 0;
+    return geometry.ray_set[a][d] & ~geometry.ray_set[b][d] & ~(uint64_t{1} << b);
+}

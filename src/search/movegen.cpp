@@ -148,24 +148,26 @@ void find_pins(Gen& g) {
     const int32_t es = g.side == WHITE ? -1 : 1;
     const int ks = k.y * 8 + k.x;
     const uint64_t occupied = g.own | g.enemy;
-    // With the board kept, only the lines holding an enemy slider of their kind are walked,
-    // and a king with none on any of its lines has no piece pinned.
-    uint64_t orth_set = ~uint64_t{0}, diag_set = ~uint64_t{0};
+    // With the board kept the sets are those of the squares, and each enemy slider on a line
+    // of its kind through the king is looked at alone: with no piece between them it gives
+    // check, and with exactly one, that piece is pinned if it is the side's own.
     if (const BoardState* st = state_of(g.bd)) {
         const uint64_t queens = st->pieces[es * QUEEN + 6];
-        orth_set = st->pieces[es * ROOK + 6] | queens;
-        diag_set = st->pieces[es * BISHOP + 6] | queens;
+        const uint64_t orth_set = st->pieces[es * ROOK + 6] | queens;
+        const uint64_t diag_set = st->pieces[es * BISHOP + 6] | queens;
         const uint64_t on_lines = (orth_sliders ? orth_set & geometry.orth_lines[ks] : 0) |
                                   (diag_sliders ? diag_set & geometry.diag_lines[ks] : 0);
-        if (on_lines == 0) {
-            g.pins_known = true;
-            return;
+        for (uint64_t set = on_lines; set != 0; set &= set - 1) {
+            const uint64_t blockers = squares_between(ks, __builtin_ctzll(set)) & occupied;
+            if (blockers == 0) return;
+            if ((blockers & (blockers - 1)) == 0) g.pinned |= blockers & g.own;
         }
+        g.pins_known = true;
+        return;
     }
     for (int d = 0; d < 8; d++) {
         const bool orth = d < 4;
         if (!(orth ? orth_sliders : diag_sliders)) continue;
-        if ((geometry.ray_set[ks][d] & (orth ? orth_set : diag_set)) == 0) continue;
         uint64_t blockers = geometry.ray_set[ks][d] & occupied;
         if (blockers == 0) continue;
         const int32_t slider = es * (orth ? ROOK : BISHOP);

@@ -59,6 +59,9 @@ struct Gen {
     // square and, for a slider, the squares between it and the king; none in double check).
     bool evasions_known = false;
     uint64_t evasions = 0;
+    // Whether checked and the pins or evasions are worked out yet: a capture generator leaves
+    // them until it finds its first target, as most of its calls find none.
+    bool tests_ready = false;
 };
 
 // Every square strictly between two squares on one line is empty.
@@ -242,6 +245,21 @@ void find_checking_squares(Gen& g) {
     g.knight_checks = geometry.knight_set[ks];
 }
 
+// The check flag and the pins (or, in check under the exact test, the evasions) the target
+// tests read.
+void prepare_tests(Gen& g) {
+    g.tests_ready = true;
+    g.checked = g.full ? in_check_on(g.bd, g.side, g.own | g.enemy) != 0 : 0;
+    if (!(g.full && g.checked)) find_pins(g);
+    if (g.full && g.checked) find_evasions(g);
+}
+
+// A capture generator's tests, worked out when it first needs them.
+template <int Mode>
+inline void tests_needed(Gen& g) {
+    if (Mode == GEN_CAPTURES && !g.tests_ready) prepare_tests(g);
+}
+
 inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle, int ep,
                       int promotion) {
     // No legal game comes near the bound; a set-up position crowded with queens could.
@@ -259,6 +277,7 @@ inline void push_move(MoveList& list, int fx, int fy, int tx, int ty, int castle
 
 template <int Mode>
 void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
+    tests_needed<Mode>(g);
     if (Mode == GEN_TACTICAL && g.bd.squares[ty * 8 + tx] == (g.side == WHITE ? -KING : KING))
         report_king_target(g, fx, fy, tx, ty);
     if (!legal_target(g, fx, fy, tx, ty)) return;
@@ -280,7 +299,8 @@ void add_target(Gen& g, int fx, int fy, int tx, int ty, bool pawn) {
 // Whether every target of the piece on `from` becomes one move with nothing to test, count or
 // report: add_target would only write it.
 template <int Mode>
-inline bool writes_directly(const Gen& g, int from) {
+inline bool writes_directly(Gen& g, int from) {
+    tests_needed<Mode>(g);
     return Mode != GEN_TACTICAL && !g.count_only && free_to_leave(g, from);
 }
 
@@ -366,13 +386,14 @@ void gen_slider(Gen& g, int from, int first_dir, int last_dir, bool orth, bool d
     if (Mode == GEN_CAPTURES) {
         // A line without an enemy piece on it has nothing to take.
         const uint64_t occupied = g.own | g.enemy;
-        const bool direct = writes_directly<Mode>(g, from);
+        int direct = -1;  // writes_directly, asked at the first capture
         for (int d = first_dir; d <= last_dir; d++) {
             const uint64_t line = geometry.ray_set[from][d];
             if ((line & g.enemy) == 0) continue;
             const int first = first_on_ray(line & occupied, d);
-            if (has_square(g.enemy, first))
-                add_step<Mode>(g, direct, x, y, first & 7, first >> 3, false);
+            if (!has_square(g.enemy, first)) continue;
+            if (direct < 0) direct = writes_directly<Mode>(g, from);
+            add_step<Mode>(g, direct != 0, x, y, first & 7, first >> 3, false);
         }
         return;
     }
@@ -565,13 +586,11 @@ void gen_ep(Board& bd, int side, const Move* last, MoveList& list) {
 Gen make_gen(Board& bd, const SideSets& sets, int side, int full, int ply, int mode,
              bool rook_promotions = false) {
     int opp = 3 - side;
-    int checked = full ? in_check_on(bd, side, sets.white | sets.black) != 0 : 0;
-    Gen g{bd, move_list[ply], side, full, checked, king_x(bd, opp), king_y(bd, opp)};
+    Gen g{bd, move_list[ply], side, full, 0, king_x(bd, opp), king_y(bd, opp)};
     g.rook_promotions = rook_promotions;
     g.own = side == WHITE ? sets.white : sets.black;
     g.enemy = side == WHITE ? sets.black : sets.white;
-    if (!(full && checked)) find_pins(g);
-    if (full && checked) find_evasions(g);
+    if (mode != GEN_CAPTURES) prepare_tests(g);
     if (mode == GEN_TACTICAL) find_checking_squares(g);
     return g;
 }

@@ -16,7 +16,9 @@ void table_counts(int n, int32_t& buckets, int32_t& entries) {
 void table_allocate(int n) {
     TransTable& t = trans_table;
     table_counts(n, t.bucket_count, t.entry_count);
-    t.buckets.assign(static_cast<std::size_t>(t.bucket_count), -1);
+    t.buckets.reset(new int32_t[static_cast<std::size_t>(t.bucket_count)]);
+    t.filled.assign(static_cast<std::size_t>(t.bucket_count + 63) / 64, 0);
+    t.bucket_inverse = UINT64_MAX / static_cast<uint32_t>(t.bucket_count) + 1;
     t.pool.clear();
     t.pool.reserve(static_cast<std::size_t>(t.entry_count));
     t.entries_used = 0;
@@ -25,7 +27,8 @@ void table_allocate(int n) {
 
 void table_release() {
     TransTable& t = trans_table;
-    std::vector<int32_t>().swap(t.buckets);
+    t.buckets.reset();
+    std::vector<uint64_t>().swap(t.filled);
     std::vector<TableEntry>().swap(t.pool);
 }
 
@@ -36,20 +39,40 @@ int32_t table_key3(const SearchContext& ctx) {
 
 namespace {
 
+// key1 modulo the bucket count, in 0..count - 1; the remainder of the key's magnitude comes
+// from its product with the rounded-up inverse, exact for every 32-bit magnitude.
 inline int32_t bucket_of(int32_t key1) {
-    int32_t b = key1 % trans_table.bucket_count;
-    return b < 0 ? b + trans_table.bucket_count : b;
+    const TransTable& t = trans_table;
+    const uint32_t magnitude = key1 < 0 ? 0u - static_cast<uint32_t>(key1) : key1;
+    const uint64_t low = t.bucket_inverse * magnitude;
+    const auto r = static_cast<int32_t>(
+        (static_cast<unsigned __int128>(low) * static_cast<uint32_t>(t.bucket_count)) >> 64);
+    return key1 < 0 && r != 0 ? t.bucket_count - r : r;
+}
+
+// The word of `filled` that holds bucket b's bit.
+inline uint64_t& filled_word(int32_t b) {
+    return trans_table.filled[static_cast<uint32_t>(b) >> 6];
+}
+
+inline bool bucket_filled(int32_t b) {
+    return (filled_word(b) >> (b & 63) & 1) != 0;
 }
 
 }  // namespace
 
 void table_prefetch(int32_t key1) {
-    if (trans_table.bucket_count > 0) __builtin_prefetch(&trans_table.buckets[bucket_of(key1)]);
+    if (trans_table.bucket_count <= 0) return;
+    const int32_t b = bucket_of(key1);
+    __builtin_prefetch(&filled_word(b));
+    __builtin_prefetch(&trans_table.buckets[b]);
 }
 
 int32_t table_probe(int32_t key1, int32_t key2, int32_t key3, SearchContext& child) {
     TransTable& t = trans_table;
-    for (int32_t i = t.buckets[bucket_of(key1)]; i >= 0; i = t.pool[i].next) {
+    const int32_t b = bucket_of(key1);
+    if (!bucket_filled(b)) return -1;
+    for (int32_t i = t.buckets[b]; i >= 0; i = t.pool[i].next) {
         const TableEntry& e = t.pool[i];
         if (e.key1 == key1 && e.key3 == key3 && e.key2 == key2) {
             t.table_hits++;
@@ -108,9 +131,10 @@ void table_store(int32_t entry, int32_t key1, int32_t key2, int32_t key3, int sc
         return;
     }
     if (t.entries_used >= t.entry_count) return;
-    int32_t b = bucket_of(key1);
-    t.pool.push_back(
-        TableEntry{key1, key2, key3, bound, depth, mate, score, code, extra, t.buckets[b]});
+    const int32_t b = bucket_of(key1);
+    const int32_t next = bucket_filled(b) ? t.buckets[b] : -1;
+    t.pool.push_back(TableEntry{key1, key2, key3, bound, depth, mate, score, code, extra, next});
     t.buckets[b] = static_cast<int32_t>(t.pool.size() - 1);
+    filled_word(b) |= uint64_t{1} << (b & 63);
     t.entries_used++;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "board/board.h"
@@ -26,10 +27,15 @@ struct TableEntry {
 };
 
 struct TransTable {
-    std::vector<int32_t> buckets;  // index of the first entry, -1 for none
+    // Index of the first entry of each bucket, meaningful only where `filled` has the bucket's
+    // bit: most probes meet an empty bucket, and a bit array small enough for the cache tells
+    // them so without reaching into the large array (which is never cleared).
+    std::unique_ptr<int32_t[]> buckets;
+    std::vector<uint64_t> filled;  // one bit per bucket: it has an entry
     std::vector<TableEntry> pool;  // reserved at allocation; entries are only appended
     int32_t bucket_count;
     int32_t entry_count;
+    uint64_t bucket_inverse;  // 2^64 / bucket_count rounded up: the bucket without a division
     int64_t entries_used;
     int64_t table_hits;
 };

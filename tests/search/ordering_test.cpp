@@ -1,7 +1,9 @@
 // Move ordering, the transposition table and the clock arithmetic.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "board/movelist.h"
@@ -345,6 +347,36 @@ TEST(Table, ProbeSettleAndStore) {
     }
     EXPECT_EQ(trans_table.entries_used, trans_table.entry_count);
     EXPECT_GE(table_probe(99, 1, 0, child), 0);
+    table_release();
+}
+
+// Keys of either sign and at the ends of the range, in buckets shared and not, each find their
+// own entry (the newest of two with the same keys); a new table knows none of the old ones.
+TEST(Table, EveryKeyFindsItsOwnEntry) {
+    load_tables();
+    table_allocate(4);
+    const int32_t n = trans_table.bucket_count;
+    const int32_t keys[] = {
+        INT32_MIN, INT32_MIN + 1, -n - 1,        -n,       -n + 1, -1, 0, 1, n - 1, n,
+        n + 1,     2 * n,         INT32_MAX - 1, INT32_MAX};
+    SearchContext child = {};
+    Move reply = mv(1, 2, 3, 4);
+    for (int32_t k : keys) table_store(-1, k, 5, 3, k % 1000, 0, BOUND_EXACT, 1, reply);
+    table_store(-1, 0, 5, 3, 77, 0, BOUND_EXACT, 1, NO_MOVE);
+    EXPECT_EQ(trans_table.entries_used, static_cast<int64_t>(std::size(keys)) + 1);
+    for (int32_t k : keys) {
+        int32_t e = table_probe(k, 5, 3, child);
+        ASSERT_GE(e, 0) << k;
+        EXPECT_EQ(trans_table.pool[e].key1, k);
+        EXPECT_EQ(trans_table.pool[e].score, k == 0 ? 77 : k % 1000) << k;
+        EXPECT_EQ(table_probe(k, 6, 3, child), -1) << k;
+    }
+    EXPECT_EQ(table_probe(3 * n, 5, 3, child), -1);
+    EXPECT_EQ(table_probe(-2 * n, 5, 3, child), -1);
+    table_release();
+
+    table_allocate(4);
+    for (int32_t k : keys) EXPECT_EQ(table_probe(k, 5, 3, child), -1) << k;
     table_release();
 }
 

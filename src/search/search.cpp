@@ -180,6 +180,8 @@ void compiter(Board& bd, int a, int d) {
         return;
     }
 
+    // The child's position lists are made afresh by after_move for every move before anything
+    // reads them, so a node leaves them as they are when it returns.
     enter_ply(p);
     SearchContext& child = search.ctx[p + 1];
     MoveList& list = move_list[p];
@@ -356,7 +358,6 @@ void compiter(Board& bd, int a, int d) {
 
         if (cutoff || c.alpha >= c.beta) {
             if (!search.search_aborted) {
-                free_ply_lists(p + 1);
                 if (pending_draw) search.draw_flag[p] = 1;
                 if (m.captured != 0 && m.ep == 0) search.refutation_square[p] = m.fy * 8 + m.fx;
             }
@@ -369,14 +370,12 @@ void compiter(Board& bd, int a, int d) {
         if (search.search_aborted || engine_stop() ||
             (c.time_allowance >= 1 && (p <= 2 || d > 5) && d + p > search.min_depth &&
              time_spent(p))) {
-            free_ply_lists(p + 1);
             search.search_aborted = 1;
             if (console_mode() && p == 0) con_printf(" (ABORT) ");
             return;
         }
     }
 
-    free_ply_lists(p + 1);
     if (pending_draw) search.draw_flag[p] = 1;
 }
 
@@ -432,11 +431,9 @@ int quiesce(Board& bd, int q, int a) {
     if ((search.nodes & 1023) == 0 && c.time_allowance >= 1 &&
         search.iteration > search.min_depth && time_spent(p)) {
         search.search_aborted = 1;
-        free_ply_lists(p + 1);
         return 0;
     }
     if (list.moves[first].mate_mark) {
-        free_ply_lists(p + 1);
         list.moves[first].score = MATE_IN_ONE;
         return MATE_IN_ONE;
     }
@@ -491,7 +488,6 @@ int quiesce(Board& bd, int q, int a) {
         }
         if (alpha >= beta || m.mate_mark == 1) break;
     }
-    free_ply_lists(p + 1);
     return r;
 }
 

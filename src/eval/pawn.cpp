@@ -103,18 +103,18 @@ struct PawnFiles {
 // each 16-bit field is file x of that side; the fields are some, doubled and none.
 uint64_t packed_pawn_files(const Board& bd) {
 #if defined(__SSE2__)
+    // Packed down to bytes with signed saturation, each count keeps its sign and whether it is
+    // above one, which is all the three tests ask.
     const __m128i* q = reinterpret_cast<const __m128i*>(&bd.pawn_count[0][0]);
-    const __m128i c0 = _mm_loadu_si128(q), c1 = _mm_loadu_si128(q + 1);
-    const __m128i c2 = _mm_loadu_si128(q + 2), c3 = _mm_loadu_si128(q + 3);
-    auto mask = [&](__m128i (*test)(__m128i)) {
-        const __m128i lo = _mm_packs_epi32(test(c0), test(c1));
-        const __m128i hi = _mm_packs_epi32(test(c2), test(c3));
-        return static_cast<uint64_t>(
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))));
+    const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(q), _mm_loadu_si128(q + 1));
+    const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3));
+    const __m128i c = _mm_packs_epi16(lo, hi);
+    auto mask = [](__m128i m) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m)));
     };
-    const uint64_t some = mask([](__m128i c) { return _mm_cmpgt_epi32(c, _mm_setzero_si128()); });
-    const uint64_t doubled = mask([](__m128i c) { return _mm_cmpgt_epi32(c, _mm_set1_epi32(1)); });
-    const uint64_t none = mask([](__m128i c) { return _mm_cmpeq_epi32(c, _mm_setzero_si128()); });
+    const uint64_t some = mask(_mm_cmpgt_epi8(c, _mm_setzero_si128()));
+    const uint64_t doubled = mask(_mm_cmpgt_epi8(c, _mm_set1_epi8(1)));
+    const uint64_t none = mask(_mm_cmpeq_epi8(c, _mm_setzero_si128()));
     return some | doubled << 16 | none << 32;
 #else
     uint64_t packed = 0;

@@ -251,17 +251,61 @@ int pawn_value(const EvalBoard& eb, const PawnSets& ps, const PawnFiles& pf, int
     return pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, v, passed);
 }
 
+// The race steps that only a passed pawn takes: an own rook or queen behind it, a connected
+// passer beside or diagonally ahead, and, when the enemy king cannot catch it (`out_of_reach`),
+// its bonuses against a bare king.
+template <int side>
+int passer_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, bool out_of_reach) {
+    const Board& bd = *eb.bd;
+    const int enemy = 3 - side;
+    const int r = side == WHITE ? y : 7 - y;
+    const uint64_t me = bit(y * 8 + x);
+    const KingSquare& ek = bd.king[enemy - 1];
+    int v = 0;
+    // The first occupied square behind the pawn on its file.
+    const uint64_t rear = eb.occupied & file_mask(x) & rows_in_front(3 - side, y);
+    if (rear != 0) {
+        int p = own_code(side, bd.squares[side == WHITE ? first_square(rear) : last_square(rear)]);
+        if (p == ROOK || p == QUEEN) v += ROOK_BEHIND;
+    }
+    int connected = 0;
+    if (r <= 2) {
+        // Each pair counts once: on the rear pawn of a diagonal pair, on the left pawn of a
+        // pair side by side.
+        if ((ps.diag_front & me) != 0) {
+            connected = CONNECTED_DIAGONAL;
+        } else if ((ps.beside_right & me) != 0) {
+            connected = r == 1 ? CONNECTED_SEVENTH : CONNECTED_SIXTH;
+        }
+        int m = (piece_count(bd, enemy, KNIGHT) > 0) + (piece_count(bd, enemy, BISHOP) > 0) +
+                (piece_count(bd, enemy, QUEEN) > 0) +
+                (std::abs(ek.x - x) <= 1 && std::abs(ek.y - y) <= 1);
+        v += connected >> m;
+    }
+    if (out_of_reach) {
+        v += OUT_OF_REACH_PASSER;
+        bool bare = piece_count(bd, enemy, ROOK) == 0 && piece_count(bd, enemy, KNIGHT) == 0 &&
+                    piece_count(bd, enemy, BISHOP) == 0 && piece_count(bd, enemy, QUEEN) == 0;
+        if (bare) {
+            v += eval_tables.passed_rank_bonus[r];
+            if (connected == 0) v += UNSTOPPABLE;
+        }
+    }
+    return v;
+}
+
+// What the own king within two squares adds at T = total.
+inline int king_near(int total) {
+    return total <= T_LATE_ENDING ? KING_NEAR_LATE : total <= T_ENDING ? KING_NEAR_ENDING : 0;
+}
+
 // Steps 7 to 13: the kings, blockade, rook behind and connected passers.
 template <int side>
 int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const SearchContext& ctx,
               int v, bool passed) {
     const Board& bd = *eb.bd;
-    const EvalTables& t = eval_tables;
-    const int total = ctx.total_points;
     const int enemy = 3 - side;
-    const int r = side == WHITE ? y : 7 - y;
     const int fwd = side == WHITE ? -1 : 1;
-    const uint64_t me = bit(y * 8 + x);
     const KingSquare& ek = bd.king[enemy - 1];
     const KingSquare& ok = bd.king[side - 1];
     const int to_go = side == WHITE ? y : 7 - y;
@@ -274,52 +318,38 @@ int pawn_race(const EvalBoard& eb, const PawnSets& ps, int x, int y, const Searc
     } else if (in_front < 0) {
         v -= BLOCKED_BY_OTHER;
     }
-
-    int connected = 0;
-    if (passed) {
-        // The first occupied square behind the pawn on its file.
-        const uint64_t rear = eb.occupied & file_mask(x) & rows_in_front(3 - side, y);
-        if (rear != 0) {
-            int p =
-                own_code(side, bd.squares[side == WHITE ? first_square(rear) : last_square(rear)]);
-            if (p == ROOK || p == QUEEN) v += ROOK_BEHIND;
-        }
-        if (r <= 2) {
-            // Each pair counts once: on the rear pawn of a diagonal pair, on the left pawn of a
-            // pair side by side.
-            if ((ps.diag_front & me) != 0) {
-                connected = CONNECTED_DIAGONAL;
-            } else if ((ps.beside_right & me) != 0) {
-                connected = r == 1 ? CONNECTED_SEVENTH : CONNECTED_SIXTH;
-            }
-            int m = (piece_count(bd, enemy, KNIGHT) > 0) + (piece_count(bd, enemy, BISHOP) > 0) +
-                    (piece_count(bd, enemy, QUEEN) > 0) +
-                    (std::abs(ek.x - x) <= 1 && std::abs(ek.y - y) <= 1);
-            v += connected >> m;
-        }
-    }
-
-    if (out_of_reach) {
-        v += OUT_OF_REACH;
-        if (passed) {
-            v += OUT_OF_REACH_PASSER;
-            bool bare = piece_count(bd, enemy, ROOK) == 0 && piece_count(bd, enemy, KNIGHT) == 0 &&
-                        piece_count(bd, enemy, BISHOP) == 0 && piece_count(bd, enemy, QUEEN) == 0;
-            if (bare) {
-                v += t.passed_rank_bonus[r];
-                if (connected == 0) v += UNSTOPPABLE;
-            }
-        }
-    }
-
-    if (std::max(std::abs(ok.x - x), std::abs(ok.y - y)) <= 2) {
-        if (total <= T_LATE_ENDING) {
-            v += KING_NEAR_LATE;
-        } else if (total <= T_ENDING) {
-            v += KING_NEAR_ENDING;
-        }
-    }
+    if (passed) v += passer_race<side>(eb, ps, x, y, out_of_reach);
+    if (out_of_reach) v += OUT_OF_REACH;
+    if (std::max(std::abs(ok.x - x), std::abs(ok.y - y)) <= 2) v += king_near(ctx.total_points);
     return v;
+}
+
+// The squares on which a pawn of either side is out of reach of the enemy king on a square (as
+// pawn_race decides it), and the squares within two king steps of a square.
+struct RaceTables {
+    uint64_t out_of_reach[2][64];  // [side - 1][enemy king's square]
+    uint64_t king_near[64];
+};
+
+constexpr RaceTables make_race_tables() {
+    RaceTables t{};
+    for (int k = 0; k < 64; k++) {
+        const int kx = k % 8, ky = k / 8;
+        for (int s = 0; s < 64; s++) {
+            const int x = s % 8, y = s / 8;
+            const int dx = kx > x ? kx - x : x - kx, dy = ky > y ? ky - y : y - ky;
+            if (ky > y || dx > y) t.out_of_reach[0][k] |= uint64_t{1} << s;
+            if (ky < y || dx > 7 - y) t.out_of_reach[1][k] |= uint64_t{1} << s;
+            if (dx <= 2 && dy <= 2) t.king_near[k] |= uint64_t{1} << s;
+        }
+    }
+    return t;
+}
+
+constexpr RaceTables RACE_TABLES = make_race_tables();
+
+inline bool king_on_board(const KingSquare& k) {
+    return k.x >= 0 && k.x <= 7 && k.y >= 0 && k.y <= 7;
 }
 
 }  // namespace
@@ -387,6 +417,42 @@ const PawnEntry& pawn_entry(const EvalBoard& eb, int total) {
 
 namespace {
 
+// pawn_race summed over the side's pawns: as sets, the steps that every pawn takes, pawn by pawn
+// only those of the passed pawns. Boards with a king off the board or codes that are no piece
+// go pawn by pawn.
+template <int side>
+int race_terms(const EvalBoard& eb, uint64_t pawns, uint64_t passed, const SearchContext& ctx) {
+    const Board& bd = *eb.bd;
+    const int enemy = 3 - side;
+    const KingSquare& ek = bd.king[enemy - 1];
+    const KingSquare& ok = bd.king[side - 1];
+    if (!king_on_board(ek) || !king_on_board(ok) || eb.sets[13] != 0) {
+        const PawnSets ps = pawn_sets(eb, side);
+        int sum = 0;
+        for (uint64_t b = pawns; b != 0; b &= b - 1) {
+            const int s = first_square(b);
+            sum += pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, 0, (passed >> s & 1) != 0);
+        }
+        return sum;
+    }
+    uint64_t enemy_pieces = 0;
+    for (int kind = PAWN; kind <= KING; kind++) enemy_pieces |= side_pieces(eb, enemy, kind);
+    const uint64_t heavy = side_pieces(eb, enemy, ROOK) | side_pieces(eb, enemy, QUEEN);
+    // The squares in front of the pawns.
+    const uint64_t front = side == WHITE ? pawns >> 8 : pawns << 8;
+    const uint64_t reach = RACE_TABLES.out_of_reach[side - 1][ek.y * 8 + ek.x] & pawns;
+    int sum = OUT_OF_REACH * count(reach) - BLOCKED_BY_HEAVY * count(front & heavy) -
+              BLOCKED_BY_OTHER * count(front & enemy_pieces & ~heavy) +
+              king_near(ctx.total_points) * count(pawns & RACE_TABLES.king_near[ok.y * 8 + ok.x]);
+    if ((pawns & passed) == 0) return sum;
+    const PawnSets ps = pawn_sets(eb, side);
+    for (uint64_t b = pawns & passed; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += passer_race<side>(eb, ps, s & 7, s >> 3, (reach >> s & 1) != 0);
+    }
+    return sum;
+}
+
 template <int side>
 int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext& ctx,
                     const uint8_t* own_attacks, const uint8_t* enemy_attacks) {
@@ -410,12 +476,7 @@ int side_pawn_terms(const EvalBoard& eb, const PawnEntry& e, const SearchContext
         sum += passed_support(total, own_attacks[s], enemy_attacks[s]);
     }
     if (total > T_RACE) return sum;
-    const PawnSets ps = pawn_sets(eb, side);
-    for (uint64_t b = pawns; b != 0; b &= b - 1) {
-        const int s = first_square(b);
-        sum += pawn_race<side>(eb, ps, s & 7, s >> 3, ctx, 0, (passed >> s & 1) != 0);
-    }
-    return sum;
+    return sum + race_terms<side>(eb, pawns, passed, ctx);
 }
 
 }  // namespace

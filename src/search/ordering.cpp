@@ -173,15 +173,115 @@ bool king_steps_out(const Board& bd, const BoardState& st, const Move& mv, int s
     return false;
 }
 
+// What the scores of one node's moves read of its position, worked out once for them all.
+struct NodeFacts {
+    int side;
+    int32_t sign;  // of the side's pieces
+    int king;      // the enemy king's square; -1 when it is off the board or the side unknown
+    uint64_t occupied;
+    // [kind]: the squares from which a piece of the side of that kind gives check, and the
+    // enemy king's lines along which it does when nothing stands between.
+    uint64_t direct[7];
+    uint64_t lines[7];
+    // [0 White, 1 Black][0, 1]: the squares a piece of that colour is poor on for an enemy pawn
+    // on the a-side and on the h-side of the row ahead of it (a guard's row must be on the
+    // board, and a pawn on its own first row guards nothing here).
+    uint64_t guards[2][2];
+};
+
+constexpr uint64_t FILE_A = 0x0101010101010101ull;
+constexpr uint64_t FILE_H = FILE_A << 7;
+constexpr uint64_t ROW_0 = 0xffull;
+constexpr uint64_t ROW_7 = ROW_0 << 56;
+
+// Fills in what a node's scores read: the check sets only with an enemy king on the board and
+// a known side, the guards only when asked (the quiescence scores leave them out).
+void find_node_facts(NodeFacts& f, const Board& bd, int side, bool guards) {
+    f.side = side;
+    f.sign = side == WHITE ? 1 : -1;
+    f.king = -1;
+    const BoardState* st = state_of(bd);
+    const KingSquare& k = bd.king[side == WHITE ? BLACK - 1 : WHITE - 1];
+    if ((side == WHITE || side == BLACK) && on_board(k.x, k.y)) {
+        const int ks = k.y * 8 + k.x;
+        f.king = ks;
+        f.occupied = st != nullptr ? ~st->pieces[6] : occupied_set(bd.squares);
+        f.direct[0] = f.lines[0] = 0;
+        f.direct[PAWN] = pawn_attackers.from[side - 1][ks];
+        f.direct[KNIGHT] = geometry.knight_set[ks];
+        f.direct[KING] = geometry.king_set[ks];
+        f.direct[ROOK] = f.direct[BISHOP] = f.direct[QUEEN] = 0;
+        f.lines[PAWN] = f.lines[KNIGHT] = f.lines[KING] = 0;
+        f.lines[ROOK] = geometry.orth_lines[ks];
+        f.lines[BISHOP] = geometry.diag_lines[ks];
+        f.lines[QUEEN] = geometry.orth_lines[ks] | geometry.diag_lines[ks];
+    }
+    if (guards) {
+        uint64_t white_pawns = 0;
+        uint64_t black_pawns = 0;
+        if (st != nullptr) {
+            white_pawns = st->pieces[PAWN + 6];
+            black_pawns = st->pieces[-PAWN + 6];
+        } else {
+            for (int s = 0; s < 64; s++) {
+                white_pawns |= uint64_t{bd.squares[s] == PAWN} << s;
+                black_pawns |= uint64_t{bd.squares[s] == -PAWN} << s;
+            }
+        }
+        black_pawns &= ~ROW_0;
+        white_pawns &= ~ROW_7;
+        f.guards[0][0] = (black_pawns & ~FILE_H) << 9;
+        f.guards[0][1] = (black_pawns & ~FILE_A) << 7;
+        f.guards[1][0] = (white_pawns & ~FILE_H) >> 7;
+        f.guards[1][1] = (white_pawns & ~FILE_A) >> 9;
+    }
+}
+
+// arrival for a move of the side's own piece (`piece` on its from-square), from the node's
+// facts: false when they do not answer for it (a castling move, squares off the board, another
+// side's piece, no enemy king), and arrival then does.
+inline bool quick_arrival(const NodeFacts& f, const int32_t* sq, const Move& mv, int32_t piece,
+                          int32_t& captured, bool& check) {
+    const int fx = mv.fx, fy = mv.fy, tx = mv.tx, ty = mv.ty;
+    if (f.king < 0 || mv.castle != 0 || ((fx | fy | tx | ty) & ~7) != 0) return false;
+    if (piece * f.sign <= 0) return false;
+    const int from = fy * 8 + fx;
+    const int to = ty * 8 + tx;
+    uint64_t cleared = uint64_t{1} << from | uint64_t{1} << to;  // what cannot block the line
+    int32_t p;                                                   // the piece on the target after
+    if (mv.ep != 0) {
+        captured = -PAWN * f.sign;
+        p = PAWN * f.sign;
+        cleared |= uint64_t{1} << (fy * 8 + tx);
+    } else {
+        captured = sq[to];
+        p = piece * f.sign == PAWN && mv.promotion != 0 ? mv.promotion : piece;
+    }
+    const int kind = p * f.sign;
+    if (kind <= 0 || kind > KING) return false;
+    check = has_square(f.direct[kind], to);
+    if (!check && has_square(f.lines[kind], to)) {
+        const int d = geometry.line_direction[f.king][to];
+        const uint64_t between = geometry.ray_set[f.king][d] & ~geometry.ray_set[to][d];
+        check = (between & f.occupied & ~cleared) == 0;
+    }
+    return true;
+}
+
 // The ordering score of one move (capture, check, mate, promotion) added to `score`; 1 when the
 // move mates, with its mark and score set. The move's capture and check are recorded in it.
-inline int score_one(Board& bd, Move& mv, int side, int& score) {
+inline int score_one(Board& bd, const NodeFacts& f, Move& mv, int& score) {
     const EvalTables& et = eval_tables;
+    const int side = f.side;
     const int t = std::abs(bd.squares[mv.fy * 8 + mv.fx]);
     // Only a check needs the move made: to find whether it mates.
     int32_t captured = 0;
     bool check = false;
-    if (arrival(bd, mv, side, captured, check)) {
+    if (quick_arrival(f, bd.squares, mv, bd.squares[mv.fy * 8 + mv.fx], captured, check)) {
+        mv.captured = captured;
+    } else if (mv.castle != 0 && mv.ep == 0 && mv.promotion == 0) {
+        mv.captured = 0;  // what make_move records for castling, which never checks here
+    } else if (arrival(bd, mv, side, captured, check)) {
         mv.captured = captured;
     } else {
         make_move(bd, mv, side);
@@ -229,13 +329,20 @@ inline int score_one(Board& bd, Move& mv, int side, int& score) {
 void score_move(Board& bd, Move& mv, const SearchContext& ctx) {
     search.nodes++;
     int score = mv.score;
-    if (!score_one(bd, mv, ctx.side, score)) mv.score = score;
+    NodeFacts f;
+    find_node_facts(f, bd, ctx.side, false);
+    if (!score_one(bd, f, mv, score)) mv.score = score;
 }
 
-int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, int quiescence) {
+namespace {
+
+// score_moves for one kind of node: the quiescence search's leaves out the history, the
+// centralisation and the pawn guards.
+template <bool Quiescence>
+int score_list(int root, int ply, int n, const SearchContext& ctx, Board& bd) {
     Move* moves = move_list[ply].moves;
+    const EvalTables& et = eval_tables;
     // What the loop reads of the tables, which it never writes.
-    const int side = ctx.side;
     int follow = ctx.follow_pv;
     const Move& previous = search.saved_pv[ply];
     const int hash_code = root ? -1 : ctx.hash_move_code;
@@ -246,14 +353,15 @@ int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, i
     const int killer2_to = search.killer2[ply][1];
     const int refutation = search.refutation_square[ply];
     const int32_t* sq = bd.squares;
+    NodeFacts f;
+    find_node_facts(f, bd, ctx.side, !Quiescence);
     int best = -1;
     int best_score = 0;
     for (int i = 0; i < n; i++) {
         Move& m = moves[i];
-        m.check = 0;
-        m.hash_mark = 0;
-        m.captured = 0;
-        m.mate_mark = 0;
+        const int fx = m.fx, fy = m.fy, tx = m.tx, ty = m.ty;
+        const int s = fy * 8 + fx;
+        const int d = ty * 8 + tx;
         int score = 0;
         if (follow == 1 && moves_equal(&m, &previous)) {
             score = 10000000;
@@ -261,29 +369,51 @@ int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, i
         } else if (hash_code >= 0 && hash_code == move_code(m) && hash_extra == move_extra(m)) {
             score = 5000000;
         }
-        if (score_one(bd, m, side, score)) {
-            search.nodes += i + 1;
-            return i;
+        const int32_t piece = sq[s];
+        const int32_t promotion = m.promotion;
+        int32_t captured = 0;
+        bool check = false;
+        if (quick_arrival(f, sq, m, piece, captured, check) && !check) {
+            // Neither made nor tried for mate: the common case.
+            m.check = 0;
+            m.hash_mark = 0;
+            m.captured = captured;
+            m.mate_mark = 0;
+            if (captured != 0)
+                score += et.capture_value[std::abs(captured)] - et.attacker_value[std::abs(piece)] +
+                         10000;
+            if (promotion != 0) score += et.attacker_value[std::abs(promotion)];
+        } else {
+            m.check = 0;
+            m.hash_mark = 0;
+            m.captured = 0;
+            m.mate_mark = 0;
+            if (score_one(bd, f, m, score)) {
+                search.nodes += i + 1;
+                return i;
+            }
         }
-        const int s = m.fy * 8 + m.fx;
-        const int d = m.ty * 8 + m.tx;
-        if (!quiescence) score += search.history_score[s][d];
         if (s == killer1_from && d == killer1_to) score += 1000;
         if (s == killer2_from && d == killer2_to) score += 500;
         if (d == refutation && sq[d] != 0) score += 1000;
-        if (!quiescence && m.ep == 0 && m.castle == 0) {
-            int piece = sq[s];
-            if (m.fx != m.tx && std::abs(piece) != BISHOP) {
-                score += 8 * (file_distance(m.fx) - file_distance(m.tx));
-            }
-            // Squares guarded by enemy pawns are poor destinations (the guards' row must be
-            // on the board).
-            if (piece > 0 && m.ty >= 2 && m.ty <= 8) {
-                score -= 4 * pawn_at(bd, m.tx - 1, m.ty - 1, -PAWN);
-                score -= 4 * pawn_at(bd, m.tx + 1, m.ty - 1, -PAWN);
-            } else if (piece < 0 && m.ty <= 5 && m.ty >= -1) {
-                score -= 4 * pawn_at(bd, m.tx - 1, m.ty + 1, PAWN);
-                score -= 4 * pawn_at(bd, m.tx + 1, m.ty + 1, PAWN);
+        if (!Quiescence) {
+            score += search.history_score[s][d];
+            if (m.ep == 0 && m.castle == 0) {
+                // The same file gives 0.
+                if (std::abs(piece) != BISHOP) score += 8 * (file_distance(fx) - file_distance(tx));
+                // Squares guarded by enemy pawns are poor destinations.
+                if (((fx | fy | tx | ty) & ~7) == 0) {
+                    if (piece != 0) {
+                        const uint64_t* g = f.guards[piece > 0 ? 0 : 1];
+                        score -= 4 * (has_square(g[0], d) + has_square(g[1], d));
+                    }
+                } else if (piece > 0 && ty >= 2 && ty <= 8) {
+                    score -= 4 * pawn_at(bd, tx - 1, ty - 1, -PAWN);
+                    score -= 4 * pawn_at(bd, tx + 1, ty - 1, -PAWN);
+                } else if (piece < 0 && ty <= 5 && ty >= -1) {
+                    score -= 4 * pawn_at(bd, tx - 1, ty + 1, PAWN);
+                    score -= 4 * pawn_at(bd, tx + 1, ty + 1, PAWN);
+                }
             }
         }
         m.score = score;
@@ -294,6 +424,13 @@ int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, i
     }
     if (n > 0) search.nodes += n;
     return best;
+}
+
+}  // namespace
+
+int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, int quiescence) {
+    return quiescence ? score_list<true>(root, ply, n, ctx, bd)
+                      : score_list<false>(root, ply, n, ctx, bd);
 }
 
 void pick_best(int n, int i, int ply) {

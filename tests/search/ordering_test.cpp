@@ -1,4 +1,5 @@
 // Move ordering, the transposition table and the clock arithmetic.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -209,72 +210,49 @@ TEST(Ordering, PreviousLineTableMoveKillersAndMates) {
     EXPECT_EQ(move_list[0].moves[first + 1].score, -77);
 }
 
-// score_move finds captures, direct checks and mates without making the move when it can: it
-// must agree with the move made, attacks_king and no_legal_move, for every move of positions
-// rich in promotions that uncover their own from-square, en-passant captures, castling, pins
-// and mating nets, along random lines, with the board kept (the kept sets read) and not.
-TEST(Ordering, ChecksCapturesAndMatesAgreeWithTheMadeMove) {
-    const char* fens[] = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "7r/6P1/8/4k3/8/8/8/K7 w - - 0 1",          // g7xh8 checks past g7
-        "8/6P1/8/8/6k1/8/8/K7 w - - 0 1",           // and so does g8
-        "8/8/8/2k5/3pP3/8/8/4K2R b K e3 0 1",       // en passant beside the king
-        "1r2k3/P1P5/8/8/8/8/5p1p/4K1R1 w - - 0 1",  // promotions for both sides
-        "6rk/6pp/8/6N1/8/8/5PPP/2Q3K1 w - - 0 1",   // smothered and back-row nets
-        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
-        "k7/8/1K6/8/8/8/3Q4/7R w - - 0 1",  // the lone king against two pieces
-        "2kr3r/ppp2ppp/2n5/2b1q3/4P1n1/2NB4/PPPB1PPP/R2QR1K1 b - - 0 1",
-        "4k3/4P3/3PKP2/8/8/8/8/7q b - - 0 1",  // the king takes its checker or not
-    };
-    int compared = 0;
-    int checks = 0;
-    int mates = 0;
+// Positions rich in promotions that uncover their own from-square, en-passant captures,
+// castling, pins and mating nets, for the tests that compare the scores with the rules.
+const char* const rich_fens[] = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "7r/6P1/8/4k3/8/8/8/K7 w - - 0 1",          // g7xh8 checks past g7
+    "8/6P1/8/8/6k1/8/8/K7 w - - 0 1",           // and so does g8
+    "8/8/8/2k5/3pP3/8/8/4K2R b K e3 0 1",       // en passant beside the king
+    "1r2k3/P1P5/8/8/8/8/5p1p/4K1R1 w - - 0 1",  // promotions for both sides
+    "6rk/6pp/8/6N1/8/8/5PPP/2Q3K1 w - - 0 1",   // smothered and back-row nets
+    "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+    "k7/8/1K6/8/8/8/3Q4/7R w - - 0 1",  // the lone king against two pieces
+    "2kr3r/ppp2ppp/2n5/2b1q3/4P1n1/2NB4/PPPB1PPP/R2QR1K1 b - - 0 1",
+    "4k3/4P3/3PKP2/8/8/8/8/7q b - - 0 1",  // the king takes its checker or not
+};
+
+// Calls visit(board, side, moves, n) at every position of three random lines from each of
+// the positions, once with the board kept (the scores then read the kept sets) and once not.
+template <typename Visit>
+void along_random_lines(Visit visit) {
     for (int kept_board = 0; kept_board <= 1; kept_board++) {
         uint32_t seed = 12345;
         auto next = [&seed](uint32_t n) {
             seed = seed * 1103515245u + 12345u;
             return (seed >> 16) % n;
         };
-        for (const char* fen : fens) {
+        for (const char* fen : rich_fens) {
             for (int line_number = 0; line_number < 3; line_number++) {
                 Root r = root(fen);
                 std::unique_ptr<KeptBoard> kept;
                 if (kept_board) kept = std::make_unique<KeptBoard>(r.bd);
-                SearchContext& c = search.ctx[0];
                 Move line[24];
-                int side = c.side;
+                int side = search.ctx[0].side;
                 const Move* last = nullptr;
                 for (int step = 0; step < 24; step++) {
                     int n = gen_moves(r.bd, side, 0, 0, last, 1, 0);
                     if (n == 0) break;
-                    c.side = side;
-                    for (int i = 0; i < n; i++) {
-                        Move scored = move_list[0].moves[i];
-                        scored.score = scored.check = scored.captured = scored.mate_mark = 0;
-                        Move made = scored;
-                        score_move(r.bd, scored, c);
-                        const int32_t piece = r.bd.squares[made.fy * 8 + made.fx];
-                        make_move(r.bd, made, side);
-                        int check = made.castle == 0 && attacks_king(r.bd, made.tx, made.ty);
-                        int mate = 0;
-                        if (check) {
-                            const bool two =
-                                std::abs(piece) == PAWN && std::abs(made.fy - made.ty) == 2;
-                            mate = no_legal_move(3 - side, r.bd, -1, two ? made.fx : -1,
-                                                 two ? (made.fy + made.ty) / 2 : -1);
-                        }
-                        unmake_move(r.bd, made, side);
-                        EXPECT_EQ(scored.captured, made.captured) << fen << " " << coord(made);
-                        EXPECT_EQ(scored.check, check) << fen << " " << coord(made);
-                        EXPECT_EQ(scored.mate_mark, mate) << fen << " " << coord(made);
-                        compared++;
-                        checks += check;
-                        mates += mate;
-                    }
-                    line[step] = move_list[0].moves[next(static_cast<uint32_t>(n))];
+                    Move generated[MAX_MOVES];
+                    std::copy(move_list[0].moves, move_list[0].moves + n, generated);
+                    visit(r.bd, side, generated, n, next);
+                    line[step] = generated[next(static_cast<uint32_t>(n))];
                     make_move(r.bd, line[step], side);
                     last = &line[step];
                     side = 3 - side;
@@ -282,9 +260,131 @@ TEST(Ordering, ChecksCapturesAndMatesAgreeWithTheMadeMove) {
             }
         }
     }
+}
+
+// What making the move shows: its capture, whether the piece on the target checks, and then
+// whether the enemy has no legal move.
+struct Made {
+    int32_t captured;
+    int check;
+    int mate;
+};
+
+Made make_and_look(Board& bd, Move made, int side) {
+    const int32_t piece = bd.squares[made.fy * 8 + made.fx];
+    make_move(bd, made, side);
+    Made m = {made.captured, made.castle == 0 && attacks_king(bd, made.tx, made.ty), 0};
+    if (m.check) {
+        const bool two = std::abs(piece) == PAWN && std::abs(made.fy - made.ty) == 2;
+        m.mate =
+            no_legal_move(3 - side, bd, -1, two ? made.fx : -1, two ? (made.fy + made.ty) / 2 : -1);
+    }
+    unmake_move(bd, made, side);
+    return m;
+}
+
+// score_move finds captures, direct checks and mates without making the move when it can.
+TEST(Ordering, ChecksCapturesAndMatesAgreeWithTheMadeMove) {
+    int compared = 0;
+    int checks = 0;
+    int mates = 0;
+    along_random_lines([&](Board& bd, int side, const Move* moves, int n, auto&) {
+        search.ctx[0].side = side;
+        for (int i = 0; i < n; i++) {
+            Move scored = moves[i];
+            score_move(bd, scored, search.ctx[0]);
+            const Made made = make_and_look(bd, moves[i], side);
+            EXPECT_EQ(scored.captured, made.captured) << coord(scored);
+            EXPECT_EQ(scored.check, made.check) << coord(scored);
+            EXPECT_EQ(scored.mate_mark, made.mate) << coord(scored);
+            compared++;
+            checks += made.check;
+            mates += made.mate;
+        }
+    });
     EXPECT_GT(compared, 5000);
     EXPECT_GT(checks, 300);
     EXPECT_GT(mates, 10);
+}
+
+// Distance of a file from the centre: 3 for a and h, 0 for d and e.
+int file_distance(int f) {
+    return f <= 3 ? 3 - f : f - 4;
+}
+
+// The ordering score of a move by the plain rules, square by square, with the move made.
+int plain_score(Board& bd, const Move& m, int side, int quiescence, int hash_code) {
+    const EvalTables& et = eval_tables;
+    const int s = m.fy * 8 + m.fx;
+    const int d = m.ty * 8 + m.tx;
+    const int32_t piece = bd.squares[s];
+    const Made made = make_and_look(bd, m, side);
+    int score = hash_code == move_code(m) ? 5000000 : 0;
+    if (made.captured != 0)
+        score +=
+            et.capture_value[std::abs(made.captured)] - et.attacker_value[std::abs(piece)] + 10000;
+    if (made.check) score += 1000;
+    if (m.promotion != 0) score += et.attacker_value[std::abs(m.promotion)];
+    if (!quiescence) score += search.history_score[s][d];
+    if (s == search.killer1[0][0] && d == search.killer1[0][1]) score += 1000;
+    if (s == search.killer2[0][0] && d == search.killer2[0][1]) score += 500;
+    if (d == search.refutation_square[0] && bd.squares[d] != 0) score += 1000;
+    if (!quiescence && m.ep == 0 && m.castle == 0) {
+        if (std::abs(piece) != BISHOP) score += 8 * (file_distance(m.fx) - file_distance(m.tx));
+        const int guard_row = piece > 0 ? m.ty - 1 : m.ty + 1;
+        const int32_t guard = piece > 0 ? -PAWN : PAWN;
+        // A pawn on its own first row guards nothing.
+        if (guard_row != (piece > 0 ? 0 : 7) && guard_row >= 0 && guard_row < 8) {
+            for (int x = m.tx - 1; x <= m.tx + 1; x += 2)
+                if (x >= 0 && x < 8 && bd.squares[guard_row * 8 + x] == guard) score -= 4;
+        }
+    }
+    return score;
+}
+
+// score_moves gives every move the score of the plain rules, with random history, killers,
+// refutation square and table move, full-width and in quiescence; the first index is the
+// first of the best, or the mate, after which nothing is scored.
+TEST(Ordering, ScoresAgreeWithThePlainRules) {
+    int compared = 0;
+    along_random_lines([&](Board& bd, int side, const Move* moves, int n, auto& next) {
+        reset_ordering();
+        SearchContext& c = search.ctx[0];
+        c.side = side;
+        for (auto& row : search.history_score)
+            for (int32_t& h : row) h = static_cast<int32_t>(next(40));
+        const Move& k1 = moves[next(static_cast<uint32_t>(n))];
+        const Move& k2 = moves[next(static_cast<uint32_t>(n))];
+        search.killer1[0][0] = k1.fy * 8 + k1.fx;
+        search.killer1[0][1] = k1.ty * 8 + k1.tx;
+        search.killer2[0][0] = k2.fy * 8 + k2.fx;
+        search.killer2[0][1] = k2.ty * 8 + k2.tx;
+        const Move& target = moves[next(static_cast<uint32_t>(n))];
+        search.refutation_square[0] = target.ty * 8 + target.tx;
+        const Move& suggested = moves[next(static_cast<uint32_t>(n))];
+        c.hash_move_code = move_code(suggested);
+        c.hash_move_extra = move_extra(suggested);
+        const int quiescence = static_cast<int>(next(2));
+        std::copy(moves, moves + n, move_list[0].moves);
+        const int first = score_moves(0, 0, n, c, bd, quiescence);
+        const Move* scored = move_list[0].moves;
+        for (int i = 0; i < n; i++) {
+            const int hash_code = move_extra(moves[i]) == c.hash_move_extra ? c.hash_move_code : -1;
+            const int expected = plain_score(bd, moves[i], side, quiescence, hash_code);
+            if (scored[i].mate_mark) {
+                EXPECT_EQ(first, i);
+                EXPECT_EQ(scored[i].score, MATE_IN_ONE);
+                break;
+            }
+            ASSERT_EQ(scored[i].score, expected) << coord(moves[i]) << " " << quiescence;
+            EXPECT_LE(scored[i].score, scored[first].score);
+            if (i < first) {
+                EXPECT_LT(scored[i].score, scored[first].score);
+            }
+            compared++;
+        }
+    });
+    EXPECT_GT(compared, 5000);
 }
 
 TEST(Table, CountsFollowTheBudget) {

@@ -434,17 +434,27 @@ int score_moves(int root, int ply, int n, const SearchContext& ctx, Board& bd, i
 }
 
 void pick_best(int n, int i, int ply) {
-    Move* moves = move_list[ply].moves;
-    int best = i;
-    int top = moves[i].score;
-    for (int j = i + 1; j < n; j++) {
-        const int score = moves[j].score;
-        if (score > top) {
-            top = score;
-            best = j;
+    Move* first = move_list[ply].moves + i;
+    Move* best = first;
+    int top = first->score;
+    // Two moves a step: the loop's own work is most of it.
+    Move* const last = move_list[ply].moves + n - 1;
+    Move* m = first + 1;
+    for (; m < last; m += 2) {
+        if (m[0].score > top) {
+            top = m[0].score;
+            best = m;
+        }
+        if (m[1].score > top) {
+            top = m[1].score;
+            best = m + 1;
         }
     }
-    if (best != i) std::swap(moves[i], moves[best]);
+    if (m == last && m->score > top) best = m;
+    if (best == first) return;
+    const Move taken = *best;
+    *best = *first;
+    *first = taken;
 }
 
 int moves_equal(const Move* a, const Move* b) {

@@ -64,6 +64,25 @@ TEST(Ordering, PickBestTakesTheFirstOfEqualScores) {
     pick_best(4, 2, 3);
     EXPECT_EQ(l.moves[2].fx, 3);
     EXPECT_EQ(l.moves[3].fx, 1);
+    // Every length and start, odd and even counts left, with many equal scores: the move
+    // brought to i is the first of the highest, and it changes place with the move at i.
+    uint32_t seed = 7;
+    for (int n = 1; n <= 9; n++) {
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < n; j++) {
+                seed = seed * 1103515245u + 12345u;
+                l.moves[j] = mv(j % 8, j / 8, 0, 0, static_cast<int>((seed >> 16) % 4));
+            }
+            int expected = i;
+            for (int j = i + 1; j < n; j++)
+                if (l.moves[j].score > l.moves[expected].score) expected = j;
+            pick_best(n, i, 3);
+            EXPECT_EQ(l.moves[i].fx + 8 * l.moves[i].fy, expected) << n << " " << i;
+            if (expected != i) {
+                EXPECT_EQ(l.moves[expected].fx + 8 * l.moves[expected].fy, i);
+            }
+        }
+    }
 }
 
 TEST(Ordering, KillerUpdates) {

@@ -113,23 +113,93 @@ constexpr PawnAttackers make_pawn_attackers() {
 
 constexpr PawnAttackers pawn_attackers = make_pawn_attackers();
 
-// Whether the first occupied square of some line from `s` (orthogonal ones when `orth`) is in
-// `sliders`.
-inline bool line_attack(int s, uint64_t occupied, uint64_t sliders, bool orth) {
-    if (((orth ? geometry.orth_lines[s] : geometry.diag_lines[s]) & sliders) == 0) return false;
+// The pieces of `sliders` that stand first on a line from `s` (the orthogonal ones when
+// `orth`), given the occupied squares.
+inline uint64_t line_attackers(int s, uint64_t occupied, uint64_t sliders, bool orth) {
+    uint64_t found = 0;
+    if (((orth ? geometry.orth_lines[s] : geometry.diag_lines[s]) & sliders) == 0) return 0;
     for (int d = orth ? 0 : 4, end = d + 4; d < end; d++) {
         const uint64_t blockers = geometry.ray_set[s][d] & occupied;
-        if ((blockers & sliders) != 0 && has_square(sliders, first_on_ray(blockers, d)))
-            return true;
+        if ((blockers & sliders) == 0) continue;
+        const int first = first_on_ray(blockers, d);
+        if (has_square(sliders, first)) found |= uint64_t{1} << first;
+    }
+    return found;
+}
+
+// The board as a move of `side` would leave it, in sets: enough for the check test of the
+// enemy king's side and for finding its replies.
+struct AfterMove {
+    uint64_t mine[7];    // [kind]: the mover's pieces
+    uint64_t theirs[7];  // [kind]: the checked side's
+    uint64_t occupied;
+    uint64_t near;  // the squares next to the mover's king, and its own
+    int side;
+};
+
+// The mover's pieces other than its king that attack `s`, with `occupied` the occupied
+// squares and the pieces on `taken` gone.
+inline uint64_t attackers_of(const AfterMove& a, int s, uint64_t occupied, uint64_t taken) {
+    const uint64_t* mine = a.mine;
+    return ((pawn_attackers.from[a.side - 1][s] & mine[PAWN]) |
+            (geometry.knight_set[s] & mine[KNIGHT]) |
+            line_attackers(s, occupied, mine[ROOK] | mine[QUEEN], true) |
+            line_attackers(s, occupied, mine[BISHOP] | mine[QUEEN], false)) &
+           ~taken;
+}
+
+// Whether the checked side has a reply other than a king step that no_legal_move would find
+// legal: a capture of the only checker or a step between it and the king, by a piece that is
+// not held to its king. False also when it did not look (two checkers, the mover's king next
+// to the other, a capture en passant being the only way).
+bool checker_answered(const AfterMove& a, int ks) {
+    const int enemy = 3 - a.side;
+    if (has_square(a.near, ks)) return false;
+    const uint64_t checkers = attackers_of(a, ks, a.occupied, 0);
+    if (checkers == 0 || (checkers & (checkers - 1)) != 0) return false;
+    const int c = __builtin_ctzll(checkers);
+    uint64_t targets = checkers;
+    if (has_square(a.mine[ROOK] | a.mine[BISHOP] | a.mine[QUEEN], c)) {
+        const int d = geometry.line_direction[ks][c];
+        targets |= geometry.ray_set[ks][d] & ~geometry.ray_set[c][d] & ~checkers;
+    }
+    const uint64_t* theirs = a.theirs;
+    const int forward = enemy == WHITE ? -8 : 8;  // the checked side's pawn step
+    const int start_row = enemy == WHITE ? 6 : 1;
+    for (; targets != 0; targets &= targets - 1) {
+        const int b = __builtin_ctzll(targets);
+        const uint64_t b_bit = uint64_t{1} << b;
+        uint64_t movers = (geometry.knight_set[b] & theirs[KNIGHT]) |
+                          line_attackers(b, a.occupied, theirs[ROOK] | theirs[QUEEN], true) |
+                          line_attackers(b, a.occupied, theirs[BISHOP] | theirs[QUEEN], false);
+        if (b == c) {
+            movers |= pawn_attackers.from[enemy - 1][b] & theirs[PAWN];
+        } else {
+            // A step onto the empty square, or two from the first row over an empty one.
+            const int one = b - forward;
+            if (one >= 0 && one < 64 && has_square(theirs[PAWN], one)) {
+                movers |= uint64_t{1} << one;
+            } else if (one >= 0 && one < 64 && !has_square(a.occupied, one)) {
+                const int two = one - forward;
+                if (two >= 0 && two < 64 && two / 8 == start_row && has_square(theirs[PAWN], two))
+                    movers |= uint64_t{1} << two;
+            }
+        }
+        for (; movers != 0; movers &= movers - 1) {
+            const uint64_t from_bit = movers & (0 - movers);
+            const uint64_t occupied = (a.occupied & ~from_bit) | b_bit;
+            if (attackers_of(a, ks, occupied, b_bit) == 0) return true;
+        }
     }
     return false;
 }
 
 // Whether the king checked by `mv` of `side` (not yet made; `p` the code it puts on its target)
-// could step out of check once it is made: the first thing no_legal_move looks for, and mostly
-// found, worked out from the kept sets of the board as it stands. False when no step is safe,
-// and for a board this does not follow (the move is then made and the whole test run).
-bool king_steps_out(const Board& bd, const BoardState& st, const Move& mv, int side, int32_t p) {
+// has a reply once it is made, found from the kept sets of the board as it stands: a safe step,
+// the first thing no_legal_move looks for and mostly found, or a capture of the checker or a
+// step between it and the king. False when none is found that way (the move is then made and
+// the whole test run), and for a board this does not follow.
+bool check_answered(const Board& bd, const BoardState& st, const Move& mv, int side, int32_t p) {
     const int enemy = 3 - side;
     const int32_t s = side == WHITE ? 1 : -1;
     const KingSquare& k = bd.king[enemy - 1];
@@ -143,34 +213,32 @@ bool king_steps_out(const Board& bd, const BoardState& st, const Move& mv, int s
     const uint64_t to_bit = uint64_t{1} << to;
     const uint64_t taken_bit = mv.ep != 0 ? uint64_t{1} << (mv.fy * 8 + mv.tx) : 0;
     const int32_t moved = bd.squares[from];
-    // The mover's pieces after the move, by kind.
-    uint64_t mine[7];
-    for (int kind = PAWN; kind <= KING; kind++) mine[kind] = pieces[s * kind + 6];
-    mine[std::abs(moved)] &= ~from_bit;
-    mine[std::abs(p)] |= to_bit;
+    AfterMove a;
+    a.side = side;
     uint64_t mover = 0;
-    for (int kind = PAWN; kind <= KING; kind++) mover |= mine[kind];
-    const uint64_t occupied = (~pieces[6] & ~from_bit & ~taken_bit) | to_bit;
-    const uint64_t own = occupied & ~mover;  // the checked side's pieces
-    uint64_t near = 0;                       // the squares next to the mover's king, and its own
+    for (int kind = PAWN; kind <= KING; kind++) {
+        a.mine[kind] = pieces[s * kind + 6];
+        a.theirs[kind] = pieces[-s * kind + 6] & ~to_bit & ~taken_bit;
+    }
+    a.mine[std::abs(moved)] &= ~from_bit;
+    a.mine[std::abs(p)] |= to_bit;
+    for (int kind = PAWN; kind <= KING; kind++) mover |= a.mine[kind];
+    a.occupied = (~pieces[6] & ~from_bit & ~taken_bit) | to_bit;
+    const uint64_t own = a.occupied & ~mover;  // the checked side's pieces
+    a.near = 0;
     if (std::abs(moved) == KING) {
-        near = geometry.king_set[to] | to_bit;
+        a.near = geometry.king_set[to] | to_bit;
     } else if (on_board(bd.king[side - 1].x, bd.king[side - 1].y)) {
         const int m = bd.king[side - 1].y * 8 + bd.king[side - 1].x;
-        near = geometry.king_set[m] | uint64_t{1} << m;
+        a.near = geometry.king_set[m] | uint64_t{1} << m;
     }
-    const uint64_t without_king = occupied & ~(uint64_t{1} << ks);
+    const uint64_t without_king = a.occupied & ~(uint64_t{1} << ks);
     for (uint64_t steps = geometry.king_set[ks] & ~own; steps != 0; steps &= steps - 1) {
         // A piece the step takes attacks nothing from its own square, so the sets may keep it.
         const int t = __builtin_ctzll(steps);
-        if (has_square(near, t)) continue;
-        if ((pawn_attackers.from[side - 1][t] & mine[PAWN]) != 0) continue;
-        if ((geometry.knight_set[t] & mine[KNIGHT]) != 0) continue;
-        if (line_attack(t, without_king, mine[ROOK] | mine[QUEEN], true)) continue;
-        if (line_attack(t, without_king, mine[BISHOP] | mine[QUEEN], false)) continue;
-        return true;
+        if (!has_square(a.near, t) && attackers_of(a, t, without_king, 0) == 0) return true;
     }
-    return false;
+    return checker_answered(a, ks);
 }
 
 // What the scores of one node's moves read of its position, worked out once for them all.
@@ -305,7 +373,7 @@ inline int score_one(Board& bd, const NodeFacts& f, Move& mv, int& score) {
         const int32_t sign = side == WHITE ? 1 : -1;
         if (st == nullptr || (side != WHITE && side != BLACK) || mv.castle != 0 ||
             piece * sign <= 0 || p * sign <= 0 || !trackable_code(p) ||
-            !king_steps_out(bd, *st, mv, side, p)) {
+            !check_answered(bd, *st, mv, side, p)) {
             make_move(bd, mv, side);
             mates = no_legal_move(3 - side, bd, bd.squares[mv.ty * 8 + mv.tx], epx, epy);
             unmake_move(bd, mv, side);

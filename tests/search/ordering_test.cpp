@@ -244,7 +244,10 @@ const char* const rich_fens[] = {
     "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
     "k7/8/1K6/8/8/8/3Q4/7R w - - 0 1",  // the lone king against two pieces
     "2kr3r/ppp2ppp/2n5/2b1q3/4P1n1/2NB4/PPPB1PPP/R2QR1K1 b - - 0 1",
-    "4k3/4P3/3PKP2/8/8/8/8/7q b - - 0 1",  // the king takes its checker or not
+    "4k3/4P3/3PKP2/8/8/8/8/7q b - - 0 1",   // the king takes its checker or not
+    "7k/7p/5n1P/8/3B4/8/8/R5K1 w - - 0 1",  // Ra8 mates: the knight between is pinned
+    "7k/7p/5n1P/8/8/4B3/8/R5K1 w - - 0 1",  // and here it is free
+    "7r/8/1k6/8/K7/P7/4P3/3b4 b - - 0 1",   // Rh4 is answered only by e2-e4
 };
 
 // Calls visit(board, side, moves, n) at every position of three random lines from each of

@@ -18,38 +18,27 @@ namespace {
 
 using namespace eval_bits;
 
-// The sums of the centre table over the squares a knight or king attacks, and over those a
-// slider reaches along each line for each inner occupancy of the line (line_index), so that the
-// sum over an attack set is found without a walk over its squares. A line's sum fits a byte for
-// the board's centre table (-2..4 a square). The pawns' sums are kept with their structure
-// (pawn.h).
+// The sums of the centre table over the squares a knight or king attacks, and over the
+// attacks of each slot of the sliders' table (attack_sets.h), so that the sum over an attack
+// set is found without a walk over its squares. A slot's sum fits a byte for the board's
+// centre table (-2..4 a square). The pawns' sums are kept with their structure (pawn.h).
 struct CentreSums {
     int32_t knight[64];
     int32_t king[64];
-    int8_t line[4][64][64];  // [SliderLine][square][inner occupancy]
+    int8_t slider[SLIDER_SLOTS];
 };
 
 CentreSums centre_sums;
 
-// The attacks of one slider along two lines, as the set of squares and the centre sum over all
-// of them (the first occupied square of each way included).
+// The attacks of one slider, as the set of squares and the centre sum over all of them (the
+// first occupied square of each ray included).
 struct SliderAttacks {
     uint64_t set;
     int32_t centre;
 };
 
-template <int first, int second>
-inline SliderAttacks slider_attacks(int s, uint64_t occupied) {
-    const int i = line_index<first>(s, occupied), j = line_index<second>(s, occupied);
-    return {line_attacks<first>(s, i) | line_attacks<second>(s, j),
-            centre_sums.line[first][s][i] + centre_sums.line[second][s][j]};
-}
-
-template <int line>
-void fill_line_sums(int s) {
-    for (int i = 0; i < 64; i++)
-        centre_sums.line[line][s][i] =
-            static_cast<int8_t>(sum_over(eval_tables.centre_table, line_attacks<line>(s, i)));
+inline SliderAttacks slider_attacks(uint32_t slot) {
+    return {slider_tables.attacks[slot], centre_sums.slider[slot]};
 }
 
 // Calls f(set, centre) with the attack set of every piece of `side` and the centre sum over
@@ -70,18 +59,17 @@ void for_each_attack_set(const EvalBoard& v, int side, int pawn_centre, F&& f) {
         f(STEP_TABLES.king[s], centre_sums.king[s]);
     }
     for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1) {
-        const SliderAttacks a =
-            slider_attacks<DIAGONAL_LINE, ANTI_DIAGONAL_LINE>(first_square(b), occ);
+        const SliderAttacks a = slider_attacks(bishop_slot(first_square(b), occ));
         f(a.set, a.centre);
     }
     for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1) {
-        const SliderAttacks a = slider_attacks<RANK_LINE, FILE_LINE>(first_square(b), occ);
+        const SliderAttacks a = slider_attacks(rook_slot(first_square(b), occ));
         f(a.set, a.centre);
     }
     for (uint64_t b = side_pieces(v, side, QUEEN); b != 0; b &= b - 1) {
         const int s = first_square(b);
-        const SliderAttacks r = slider_attacks<RANK_LINE, FILE_LINE>(s, occ);
-        const SliderAttacks d = slider_attacks<DIAGONAL_LINE, ANTI_DIAGONAL_LINE>(s, occ);
+        const SliderAttacks r = slider_attacks(rook_slot(s, occ));
+        const SliderAttacks d = slider_attacks(bishop_slot(s, occ));
         f(r.set | d.set, r.centre + d.centre);
     }
 }
@@ -182,11 +170,11 @@ void init_centre_sums() {
     for (int s = 0; s < 64; s++) {
         c.knight[s] = sum_over(eval_tables.centre_table, STEP_TABLES.knight[s]);
         c.king[s] = sum_over(eval_tables.centre_table, STEP_TABLES.king[s]);
-        fill_line_sums<RANK_LINE>(s);
-        fill_line_sums<FILE_LINE>(s);
-        fill_line_sums<DIAGONAL_LINE>(s);
-        fill_line_sums<ANTI_DIAGONAL_LINE>(s);
     }
+    init_slider_tables();
+    for (int i = 0; i < SLIDER_SLOTS; i++)
+        c.slider[i] =
+            static_cast<int8_t>(sum_over(eval_tables.centre_table, slider_tables.attacks[i]));
 }
 
 void check_point_sum(const Board& bd, const SearchContext& ctx) {

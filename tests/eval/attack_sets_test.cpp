@@ -1,4 +1,4 @@
-// The slider lines read from their tables against the rays stepped square by square.
+// The sliders' attacks read from their table against the rays stepped square by square.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,29 +15,25 @@ uint64_t rays(int s, uint64_t occupied, int first) {
     return set;
 }
 
-// An index gives back the squares it was read from (a short diagonal has fewer inner squares
-// than the index has bits).
-template <int line>
-void expect_indices_round_trip(int s) {
-    for (int i = 0; i < 64; i++) {
-        const uint64_t taken = line_occupancy<line>(s, i);
-        EXPECT_EQ(line_occupancy<line>(s, line_index<line>(s, taken)), taken)
-            << "line " << line << " square " << s << " index " << i;
+// The squares' slots follow one another and fill the table.
+TEST(SliderAttacks, SlotsTileTheTable) {
+    init_slider_tables();
+    uint32_t next = 0;
+    for (const SliderSquare* squares : {slider_tables.rook, slider_tables.bishop}) {
+        for (int s = 0; s < 64; s++) {
+            EXPECT_EQ(squares[s].first, next) << s;
+            EXPECT_EQ(squares[s].shift, static_cast<uint32_t>(64 - count(squares[s].stops))) << s;
+            next += uint32_t{1} << (64 - squares[s].shift);
+        }
+        EXPECT_EQ(next,
+                  squares == slider_tables.rook ? uint32_t{ROOK_SLOTS} : uint32_t{SLIDER_SLOTS});
     }
 }
 
-TEST(SliderLines, IndicesGiveBackTheirSquares) {
-    for (int s = 0; s < 64; s++) {
-        expect_indices_round_trip<RANK_LINE>(s);
-        expect_indices_round_trip<FILE_LINE>(s);
-        expect_indices_round_trip<DIAGONAL_LINE>(s);
-        expect_indices_round_trip<ANTI_DIAGONAL_LINE>(s);
-    }
-}
-
-TEST(SliderLines, MatchTheRaysOnAnyOccupancy) {
-    // Empty and full boards, the slider's own square taken or not, and dense and sparse random
-    // boards (a fixed generator: the same boards on every run).
+TEST(SliderAttacks, MatchTheRaysOnEveryOccupancy) {
+    init_slider_tables();
+    // Every subset of the squares that can stop a slider, with the other squares empty, full or
+    // taken at random (they must not matter), and the slider's own square taken or not.
     uint64_t state = 0x9e3779b97f4a7c15ull;
     auto next = [&state] {
         state ^= state << 13;
@@ -45,15 +41,29 @@ TEST(SliderLines, MatchTheRaysOnAnyOccupancy) {
         state ^= state << 17;
         return state;
     };
-    for (int round = 0; round < 400; round++) {
-        uint64_t occupied = round == 0 ? 0 : round == 1 ? ~uint64_t{0} : next();
-        if (round % 3 == 2) occupied &= next();
-        if (round % 3 == 0) occupied |= next();
-        for (int s = 0; s < 64; s++) {
-            for (uint64_t occ : {occupied, occupied | bit(s), occupied & ~bit(s)}) {
-                ASSERT_EQ(rook_attacks(s, occ), rays(s, occ, 0)) << s << " " << occ;
-                ASSERT_EQ(bishop_attacks(s, occ), rays(s, occ, 1)) << s << " " << occ;
-            }
+    for (int s = 0; s < 64; s++) {
+        for (int first : {0, 1}) {
+            const uint64_t stops =
+                (first == 0 ? slider_tables.rook : slider_tables.bishop)[s].stops;
+            // The squares of its rays that have a further square on the ray.
+            uint64_t expected = 0;
+            for (int dir = first; dir < 8; dir += 2)
+                for (uint64_t r = ray_attacks(dir, s, 0); r != 0; r &= r - 1)
+                    if (ray_attacks(dir, first_square(r), 0) != 0) expected |= r & (0 - r);
+            EXPECT_EQ(stops, expected) << s;
+            uint64_t taken = 0;
+            int round = 0;
+            do {
+                const uint64_t others = ~stops & (round % 3 == 0   ? 0
+                                                  : round % 3 == 1 ? ~0ull
+                                                                   : next());
+                for (uint64_t occ : {taken | others, (taken | others) ^ bit(s)}) {
+                    const uint64_t got = first == 0 ? rook_attacks(s, occ) : bishop_attacks(s, occ);
+                    ASSERT_EQ(got, rays(s, occ, first)) << s << " " << occ;
+                }
+                taken = (taken - stops) & stops;
+                round++;
+            } while (taken != 0);
         }
     }
 }

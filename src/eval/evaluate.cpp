@@ -44,8 +44,8 @@ inline SliderAttacks slider_attacks(uint32_t slot) {
 // Calls f(set, centre) with the attack set of every piece of `side` and the centre sum over
 // the whole set: one set per piece, and the pawns' in two sets, towards file a and towards file
 // h (no square is in either set twice; the pawns' centre sum comes with the first).
-template <class F>
-void for_each_attack_set(const EvalBoard& v, int side, int pawn_centre, F&& f) {
+template <int side, class F>
+void for_each_attack_set(const EvalBoard& v, int pawn_centre, F&& f) {
     const uint64_t occ = v.occupied;
     const uint64_t pawns = side_pieces(v, side, PAWN);
     f(pawn_attacks_a(side, pawns), pawn_centre);
@@ -186,18 +186,28 @@ void check_point_sum(const Board& bd, const SearchContext& ctx) {
     std::exit(0);
 }
 
+namespace {
+
+// The side's attacks added to its map in eval_scratch, its rooks and queens to the file counts.
+template <int side>
+void map_side_attacks(const EvalBoard& v) {
+    EvalScratch& e = eval_scratch;
+    int32_t* map = side == WHITE ? e.white_attacks : e.black_attacks;
+    for_each_attack_set<side>(v, 0, [map](uint64_t set, int) {
+        for (; set != 0; set &= set - 1) map[first_square(set)]++;
+    });
+    int32_t heavy[8];
+    heavy_per_file(v, side, heavy);
+    for (int f = 0; f < 8; f++) e.heavy_on_file[f][side - 1] += heavy[f];
+}
+
+}  // namespace
+
 void count_attacks(const Board& bd) {
     EvalScratch& e = eval_scratch;
     const EvalBoard v = make_eval_board(bd);
-    for (int side : {WHITE, BLACK}) {
-        int32_t* map = side == WHITE ? e.white_attacks : e.black_attacks;
-        for_each_attack_set(v, side, 0, [map](uint64_t set, int) {
-            for (; set != 0; set &= set - 1) map[first_square(set)]++;
-        });
-        int32_t heavy[8];
-        heavy_per_file(v, side, heavy);
-        for (int f = 0; f < 8; f++) e.heavy_on_file[f][side - 1] += heavy[f];
-    }
+    map_side_attacks<WHITE>(v);
+    map_side_attacks<BLACK>(v);
     for (uint64_t b = pieces_of(v, PAWN) & ~ROW_0; b != 0; b &= b - 1) {
         const int s = first_square(b);
         e.rear_pawn_row[s & 7][0] = std::max(e.rear_pawn_row[s & 7][0], s >> 3);
@@ -210,8 +220,69 @@ void count_attacks(const Board& bd) {
 
 namespace {
 
+// The attack counts of the side's pieces on the occupied squares into n, which starts at zero,
+// and the squares it attacks at all into `attacked`; returns the centre sum over its attacks.
+// The pawns, knights and bishops weigh the counts; rooks and queens only ask whether a side
+// attacks them at all, kings not even that. An empty square's count only weighs its centre
+// value: the sum over each whole attack set less that of its occupied squares.
+template <int side>
+int count_side_attacks(const EvalBoard& v, int pawn_centre, uint8_t* n, uint64_t& attacked) {
+    const uint64_t occupied = v.occupied;
+    const int32_t* centre_of = eval_tables.centre_table;
+    int centre = 0;
+    uint64_t any = 0;
+    for_each_attack_set<side>(v, pawn_centre, [&](uint64_t set, int set_centre) {
+        any |= set;
+        centre += set_centre;
+        for (uint64_t b = set & occupied; b != 0; b &= b - 1) {
+            const int q = first_square(b);
+            n[q]++;
+            centre -= centre_of[q];
+        }
+    });
+    attacked = any;
+    return centre;
+}
+
+// The terms of the side's rooks, knights, bishops, queens and kings in its own view, with the
+// side's attack counts and the enemy's, and its heavy pieces that hang (attacked by the enemy
+// and not by their own side). A piece hangs when only the enemy attacks it.
+template <int side>
+int side_piece_terms(const EvalBoard& v, const SearchContext& ctx, const uint8_t* own_of,
+                     const uint8_t* enemy_of, uint64_t hanging) {
+    int sum = 0;
+    const PawnThreats threats = pawn_threats(v, side);
+    for (uint64_t b = side_pieces(v, side, ROOK); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        const bool hangs = (hanging & bit(s)) != 0;
+        sum += rook_term(v, threats, side, s & 7, s >> 3) - (hangs ? HANGING_ROOK : 0);
+    }
+    auto minor = [&](int s, int term) {
+        const int a = own_of[s], e = enemy_of[s];
+        const bool hangs = a == 0 && e > 0;
+        return a - e + term - (a < e ? OUTNUMBERED_MINOR : 0) - (hangs ? HANGING_MINOR : 0);
+    };
+    for (uint64_t b = side_pieces(v, side, KNIGHT); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += minor(s, knight_term(v, threats, side, s & 7, s >> 3, ctx));
+    }
+    for (uint64_t b = side_pieces(v, side, BISHOP); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += minor(s, bishop_term(v, side, s & 7, s >> 3, ctx));
+    }
+    for (uint64_t b = side_pieces(v, side, QUEEN); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        const bool hangs = (hanging & bit(s)) != 0;
+        sum += queen_term(v, threats, side, s & 7, s >> 3, ctx) - (hangs ? HANGING_QUEEN : 0);
+    }
+    for (uint64_t b = side_pieces(v, side, KING); b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        sum += king_term(v, side, s & 7, s >> 3, ctx);
+    }
+    return sum;
+}
+
 int evaluate_position(int side, const Board& bd, const SearchContext& ctx) {
-    const EvalTables& t = eval_tables;
     const int total = ctx.total_points;
     if (total == 0) return 0;
 
@@ -228,73 +299,19 @@ int evaluate_position(int side, const Board& bd, const SearchContext& ctx) {
 
     const EvalBoard v = make_eval_board(bd);
 
-    // The attack counts are kept for the occupied squares: the pawns, knights and bishops weigh
-    // them; rooks and queens only ask whether a side attacks them at all, kings not even that.
-    // An empty square's count only weighs its centre value: the sum over each whole attack set
-    // less that of its occupied squares.
     const PawnEntry& pawns = pawn_entry(v, total);
     int score = 0;
     alignas(16) uint8_t attacks[2][64];
     std::memset(attacks, 0, sizeof attacks);
     uint64_t attacked[2] = {0, 0};
-    const uint64_t occupied = v.occupied;
-    const int32_t* centre_of = t.centre_table;
-    for (int s = 0; s < 2; s++) {
-        uint8_t* n = attacks[s];
-        int centre = 0;
-        uint64_t any = 0;
-        for_each_attack_set(v, s + 1, pawns.attack_centre[s], [&](uint64_t set, int set_centre) {
-            any |= set;
-            centre += set_centre;
-            for (uint64_t b = set & occupied; b != 0; b &= b - 1) {
-                const int q = first_square(b);
-                n[q]++;
-                centre -= centre_of[q];
-            }
-        });
-        attacked[s] = any;
-        score += s == 0 ? centre : -centre;
-    }
+    score += count_side_attacks<WHITE>(v, pawns.attack_centre[0], attacks[0], attacked[0]) -
+             count_side_attacks<BLACK>(v, pawns.attack_centre[1], attacks[1], attacked[1]);
     const uint8_t* aw_of = attacks[0];
     const uint8_t* ab_of = attacks[1];
     score += pawn_terms(v, pawns, ctx, aw_of, ab_of);
 
-    // A piece hangs when only the enemy attacks it. `sign` turns a side's own view into White's.
-    for (int side_i = 0; side_i < 2; side_i++) {
-        const int sd = side_i + 1;
-        const int sign = sd == WHITE ? 1 : -1;
-        const uint8_t* own_of = sd == WHITE ? aw_of : ab_of;
-        const uint8_t* enemy_of = sd == WHITE ? ab_of : aw_of;
-        // The heavy pieces that hang: attacked by the enemy and not by their own side.
-        const uint64_t hanging = attacked[2 - sd] & ~attacked[sd - 1];
-        const PawnThreats threats = pawn_threats(v, sd);
-        for (uint64_t b = side_pieces(v, sd, ROOK); b != 0; b &= b - 1) {
-            const int s = first_square(b);
-            const bool hangs = (hanging & bit(s)) != 0;
-            score += sign * (rook_term(v, threats, sd, s & 7, s >> 3) - (hangs ? HANGING_ROOK : 0));
-        }
-        for (int kind : {KNIGHT, BISHOP}) {
-            for (uint64_t b = side_pieces(v, sd, kind); b != 0; b &= b - 1) {
-                const int s = first_square(b);
-                const int a = own_of[s], e = enemy_of[s];
-                const bool hangs = a == 0 && e > 0;
-                const int term = kind == KNIGHT ? knight_term(v, threats, sd, s & 7, s >> 3, ctx)
-                                                : bishop_term(v, sd, s & 7, s >> 3, ctx);
-                score += sign * (a - e + term - (a < e ? OUTNUMBERED_MINOR : 0) -
-                                 (hangs ? HANGING_MINOR : 0));
-            }
-        }
-        for (uint64_t b = side_pieces(v, sd, QUEEN); b != 0; b &= b - 1) {
-            const int s = first_square(b);
-            const bool hangs = (hanging & bit(s)) != 0;
-            score += sign *
-                     (queen_term(v, threats, sd, s & 7, s >> 3, ctx) - (hangs ? HANGING_QUEEN : 0));
-        }
-        for (uint64_t b = side_pieces(v, sd, KING); b != 0; b &= b - 1) {
-            const int s = first_square(b);
-            score += sign * king_term(v, sd, s & 7, s >> 3, ctx);
-        }
-    }
+    score += side_piece_terms<WHITE>(v, ctx, aw_of, ab_of, attacked[1] & ~attacked[0]) -
+             side_piece_terms<BLACK>(v, ctx, ab_of, aw_of, attacked[0] & ~attacked[1]);
 
     bool no_pawns[2] = {}, seventh[2] = {};
     int dark_bishop[2] = {}, king_file[2] = {};

@@ -54,9 +54,9 @@ PawnView view_pawn(const EvalBoard& eb, int side, int x, int y) {
     w.fwd = side == WHITE ? -1 : 1;
     w.pawn = side == WHITE ? PAWN : -PAWN;
     w.enemy = 3 - side;
-    w.blocked = count_in_front(eb, x, y, w.fwd, -w.pawn) > 0;
-    w.p_count = 2 - count_in_front(eb, x - 1, y, w.fwd, -w.pawn) -
-                count_in_front(eb, x + 1, y, w.fwd, -w.pawn);
+    w.blocked = (pieces_of(eb, -w.pawn) & file_in_front(x, y, w.fwd)) != 0;
+    w.p_count = 2 - count(pieces_of(eb, -w.pawn) &
+                          (file_in_front(x - 1, y, w.fwd) | file_in_front(x + 1, y, w.fwd)));
     const KingSquare& ek = bd.king[w.enemy - 1];
     const int to_go = side == WHITE ? y : 7 - y;
     const bool behind = side == WHITE ? ek.y > y : ek.y < y;
@@ -109,14 +109,14 @@ constexpr int T_LATE_ENDING = 20;           // below it that bonus counts twice
 // front on the left][2 x one beside it on the right + one diagonally in front on the right].
 constexpr int CONNECTED_KP[2][4] = {{0, 200, 160, 360}, {200, 400, 360, 560}};
 
-int kp_term(const EvalBoard& eb, int side, int x, int y, int f);
+int kp_term(const EvalBoard& eb, const PawnView& w, int side, int x, int y, int f);
 
 int ending_pawn(const EvalBoard& eb, int side, int x, int y, const SearchContext& ctx, int pressure,
                 const EndingKind& kind) {
     const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
     const PawnView w = view_pawn(eb, side, x, y);
-    if (piece_count(bd, w.enemy, kind.piece) == 0) return kp_term(eb, side, x, y, pressure);
+    if (piece_count(bd, w.enemy, kind.piece) == 0) return kp_term(eb, w, side, x, y, pressure);
     const int total = ctx.total_points;
     const int p = t.passed_rank_bonus[w.r];
 
@@ -177,11 +177,10 @@ int connected_kp(bool left_front, bool right_beside, bool right_front) {
     return CONNECTED_KP[left_front][2 * right_beside + right_front];
 }
 
-// The king-and-pawn term (tact_pawn_kp) on a view of the board.
-int kp_term(const EvalBoard& eb, int side, int x, int y, int f) {
+// The king-and-pawn term (tact_pawn_kp) on a view of the board and of the pawn.
+int kp_term(const EvalBoard& eb, const PawnView& w, int side, int x, int y, int f) {
     const Board& bd = *eb.bd;
     const EvalTables& t = eval_tables;
-    const PawnView w = view_pawn(eb, side, x, y);
     const int p = t.passed_rank_bonus[w.r];
     int v = p + KP_PAWN_BASE + (pawns_on_file(bd, side, x) == 1 ? KP_ALONE_ON_FILE : 0);
 
@@ -313,7 +312,8 @@ int pawn_pressure(const Board& bd, int side, int x, int y) {
 }
 
 int tact_pawn_kp(const Board& bd, int side, int x, int y, int f) {
-    return kp_term(make_eval_board(bd), side, x, y, f);
+    const EvalBoard eb = make_eval_board(bd);
+    return kp_term(eb, view_pawn(eb, side, x, y), side, x, y, f);
 }
 
 int tact_pawn_kpn(const Board& bd, int side, int x, int y, const SearchContext& ctx, int pressure) {
@@ -348,7 +348,7 @@ int pawn_ending(int side, const Board& bd, const SearchContext& ctx) {
             bool attacked =
                 piece_at(bd, x - 1, y + fwd) == -pc || piece_at(bd, x + 1, y + fwd) == -pc;
             int f = attacked || adjacent(bd.king[2 - s], x, y) ? 1 : 0;
-            score += sign_of(s) * kp_term(eb, s, x, y, f);
+            score += sign_of(s) * kp_term(eb, view_pawn(eb, s, x, y), s, x, y, f);
             if (!any_pawn_in_front(eb, x, y, fwd)) {
                 if (left[s - 1].file < 0) left[s - 1] = {x, y};
                 right[s - 1] = {x, y};

@@ -545,10 +545,13 @@ void unmake_move(Board& bd, const Move& mv, int side) {
 
 int ep_status(Board& bd, const Move* last, int side) {
     if (last == nullptr || last->castle != 0 || last->ep != 0) return -1;
+    // A move of two rows first: most moves are none, and it reads no square (in 64 bits, as
+    // the rows are not known to be on the board yet).
+    const int64_t rows = int64_t{last->fy} - last->ty;
+    if (rows != 2 && rows != -2) return -1;
     if (side != WHITE && side != BLACK) return -1;
     if (!move_on_board(*last)) return -1;
     if (abs_code(at(bd, last->tx, last->ty)) != PAWN) return -1;
-    if (last->fy - last->ty != 2 && last->ty - last->fy != 2) return -1;
 
     const int32_t sign = sign_of(side);
     const int from_row = side + 2;

@@ -60,7 +60,7 @@ struct Gen {
     bool evasions_known = false;
     uint64_t evasions = 0;
     // Whether checked and the pins or evasions are worked out yet: a capture generator leaves
-    // them until it finds its first target, as most of its calls find none.
+    // them until it finds its first target, which some of its calls never do.
     bool tests_ready = false;
 };
 

@@ -196,6 +196,58 @@ int structure_value(const PawnSets& ps, const PawnFiles& pf, int s, int total, b
     return v;
 }
 
+// structure_value summed over all the side's pawns, as sets; `passed` receives the pawns that
+// count as passed.
+template <int side>
+int structure_sum(const PawnSets& ps, const PawnFiles& pf, uint64_t pawns, int total,
+                  uint64_t& passed) {
+    const EvalTables& t = eval_tables;
+    // A mask of files as the squares on them.
+    auto on_files = [](uint32_t files) { return uint64_t{files & 0xff} * FILE_A; };
+    passed = 0;
+    const uint64_t doubled = pawns & on_files(pf.doubled);
+    // A file off the board holds no pawns.
+    const uint32_t alone = (pf.none << 1 | 1) & (pf.none >> 1 | 0x80);
+    int v = -(total <= T_HALF_BONUS ? DOUBLED : DOUBLED_EARLY) * count(doubled) -
+            DOUBLED_ALONE * count(doubled & on_files(alone));
+    if (total > T_STRUCTURE) return v;
+
+    // The passed-pawn test, for the pawns it is made for and not blocked on their own file.
+    const uint64_t near_rows = side == WHITE ? rows_above(5) : rows_below(2);  // r <= 4
+    const uint64_t tested = pawns & ~ps.blocked & (total <= T_ENDING ? ~uint64_t{0} : near_rows);
+    passed = tested & ~ps.ahead_left & ~ps.ahead_right;
+    for (uint64_t b = tested; b != 0; b &= b - 1) {
+        const int s = first_square(b);
+        v += t.passed_rank_bonus[side == WHITE ? s >> 3 : 7 - (s >> 3)];
+    }
+    if (total <= T_FILE_BONUS) {
+        int files = 0;
+        for (uint64_t b = passed; b != 0; b &= b - 1)
+            files += t.wing_file_bonus[first_square(b) & 7];
+        v += files * (total <= T_LATE_ENDING ? 2 : 1);
+    }
+    const int one = total > T_HALF_BONUS ? NEAR_PASSER_ONE / 2 : NEAR_PASSER_ONE;
+    const int two = total > T_HALF_BONUS ? NEAR_PASSER_TWO / 2 : NEAR_PASSER_TWO;
+    v += one * count(tested & (ps.ahead_left ^ ps.ahead_right)) +
+         two * count(tested & ps.ahead_left & ps.ahead_right);
+
+    // The isolation step of the pawns on r >= 4 the test was not made for or found blocked,
+    // in the order isolation takes its steps.
+    const uint64_t far_rows = side == WHITE ? rows_below(3) : rows_above(4);  // r >= 4
+    const uint64_t step = pawns & far_rows & ~tested;
+    const uint64_t left = on_files(pf.some << 1), right = on_files(pf.some >> 1);
+    const uint64_t left_behind = left & ps.behind_left;
+    const uint64_t left_beside = left & ps.beside_left & ~left_behind;
+    const uint64_t rest_left = ~(left_behind | left_beside);
+    const uint64_t right_behind = rest_left & right & ps.behind_right;
+    const uint64_t right_beside = rest_left & right & ps.beside_right & ~right_behind;
+    const uint64_t rest = step & rest_left & ~(right_behind | right_beside);
+    return v + DEFENDED_FROM_BEHIND * count(step & (left_behind | right_behind)) -
+           ISOLATED * count(rest & ~left & ~right) -
+           ONE_NEIGHBOUR_FILE * count(rest & (left ^ right)) -
+           TWO_NEIGHBOUR_FILES * count(rest & left & right);
+}
+
 // The bands of T within which structure_value does not change: it asks of T whether it is
 // above T_LATE_ENDING, T_ENDING, T_FILE_BONUS, T_HALF_BONUS and T_STRUCTURE, and nothing else.
 inline int32_t structure_band(int total) {
@@ -381,15 +433,8 @@ template <int side>
 void fill_side(PawnEntry& e, const EvalBoard& eb, const PawnFiles& pf, int total) {
     const PawnSets ps = pawn_sets(eb, side);
     const uint64_t pawns = side_pieces(eb, side, PAWN);
-    int fixed = 0;
-    uint64_t passed_set = 0;
-    for (uint64_t b = pawns; b != 0; b &= b - 1) {
-        const int s = first_square(b);
-        bool passed;
-        fixed += structure_value<side>(ps, pf, s, total, passed);
-        if (passed) passed_set |= bit(s);
-    }
-    e.fixed[side - 1] = fixed;
+    uint64_t passed_set;
+    e.fixed[side - 1] = structure_sum<side>(ps, pf, pawns, total, passed_set);
     e.passed[side - 1] = passed_set;
     e.attack_centre[side - 1] = sum_over(eval_tables.centre_table, pawn_attacks_a(side, pawns)) +
                                 sum_over(eval_tables.centre_table, pawn_attacks_h(side, pawns));

@@ -8,6 +8,7 @@
 #include "board/rules.h"
 #include "board/state.h"
 #include "eval/eval.h"
+#include "eval/view.h"
 #include "search/movegen.h"
 #include "search/search.h"
 
@@ -159,10 +160,8 @@ bool checker_answered(const AfterMove& a, int ks) {
     if (checkers == 0 || (checkers & (checkers - 1)) != 0) return false;
     const int c = __builtin_ctzll(checkers);
     uint64_t targets = checkers;
-    if (has_square(a.mine[ROOK] | a.mine[BISHOP] | a.mine[QUEEN], c)) {
-        const int d = geometry.line_direction[ks][c];
-        targets |= geometry.ray_set[ks][d] & ~geometry.ray_set[c][d] & ~checkers;
-    }
+    if (has_square(a.mine[ROOK] | a.mine[BISHOP] | a.mine[QUEEN], c))
+        targets |= squares_between(ks, c);
     const uint64_t* theirs = a.theirs;
     const int forward = enemy == WHITE ? -8 : 8;  // the checked side's pawn step
     const int start_row = enemy == WHITE ? 6 : 1;
@@ -257,10 +256,10 @@ struct NodeFacts {
     uint64_t guards[2][2];
 };
 
-constexpr uint64_t FILE_A = 0x0101010101010101ull;
-constexpr uint64_t FILE_H = FILE_A << 7;
-constexpr uint64_t ROW_0 = 0xffull;
-constexpr uint64_t ROW_7 = ROW_0 << 56;
+using eval_bits::FILE_A;
+using eval_bits::FILE_H;
+using eval_bits::ROW_0;
+using eval_bits::ROW_7;
 
 // Fills in what a node's scores read: the check sets only with an enemy king on the board and
 // a known side, the guards only when asked (the quiescence scores leave them out).
@@ -328,11 +327,8 @@ inline bool quick_arrival(const NodeFacts& f, const int32_t* sq, const Move& mv,
     const int kind = p * f.sign;
     if (kind <= 0 || kind > KING) return false;
     check = has_square(f.direct[kind], to);
-    if (!check && has_square(f.lines[kind], to)) {
-        const int d = geometry.line_direction[f.king][to];
-        const uint64_t between = geometry.ray_set[f.king][d] & ~geometry.ray_set[to][d];
-        check = (between & f.occupied & ~cleared) == 0;
-    }
+    if (!check && has_square(f.lines[kind], to))
+        check = (squares_between(f.king, to) & f.occupied & ~cleared) == 0;
     return true;
 }
 
